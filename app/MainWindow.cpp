@@ -324,6 +324,7 @@ void TKamdropForm::HandleFormCreate(TObject*) {
     DirReader = new library::TDirReader();
     DirReader->SetMessageInterval(kMessageIntervalMs);
     LoadBackupSetting();
+    LoadOptionSwitches();
 }
 
 void TKamdropForm::HandleFormDestroy(TObject*) {
@@ -378,6 +379,8 @@ namespace {
 // Where the backup setting is kept in Kamdrop.ini: the folder beside the fields' texts, its
 // history in a list section of its own as the fields' histories are kept.
 const wchar_t kBackupSection[] = L"Kamdrop";
+// The options that are on or off beside it, a key each ("1" on).
+const wchar_t kOptionsSection[] = L"Kamdrop";
 const wchar_t kBackupItem[] = L"BackupDirectory";
 const wchar_t kBackupHistorySection[] = L"Kamdrop.BackupDirectory.Items";
 constexpr int kMaxBackupHistory = 10;
@@ -397,9 +400,60 @@ void TKamdropForm::CreateOptionsMenu() {
     NoBackupMenuItem->SetCaption(L"No &backup");
     NoBackupMenuItem->OnClick = Bind<&TKamdropForm::HandleNoBackupClick>(this);
     MainMenu->Items().Add(OptionsMenuItem);
+    AddOptionSwitch(PhotoDatesMenuItem, L"PhotoDatesMenuItem", L"&Date from the photo's record", L"PhotoDates",
+                    FPhotoDates);
+    auto* separator = new TMenuItem(this);
+    separator->SetCaption(L"-");
+    OptionsMenuItem->Add(separator);
     OptionsMenuItem->Add(BackupFolderMenuItem);
     OptionsMenuItem->Add(NoBackupMenuItem);
     ShowBackupChoice();
+}
+
+void TKamdropForm::AddOptionSwitch(TMenuItem*& Item, const wchar_t* Name, const wchar_t* Caption, const wchar_t* Key,
+                                   bool& Value) {
+    Item = new TMenuItem(this);
+    Item->SetName(Name);
+    Item->SetCaption(Caption);
+    Item->OnClick = Bind<&TKamdropForm::HandleOptionSwitchClick>(this);
+    OptionsMenuItem->Add(Item);
+    FOptionSwitches.push_back({Item, Key, &Value});
+}
+
+void TKamdropForm::LoadOptionSwitches() {
+    state::TOvcAbstractStore* store = OvcComponentState->Storage();
+    if (!store) return;
+    store->Open();
+    try {
+        for (const OptionSwitch& option : FOptionSwitches) {
+            *option.Value = store->ReadBoolean(kOptionsSection, option.Key, false);
+            option.Item->SetChecked(*option.Value);
+        }
+    } catch (...) {
+        store->Close();
+        throw;
+    }
+    store->Close();
+}
+
+// Only the key of the option turned over is written: with the options never touched,
+// Kamdrop.ini stays as it was.
+void TKamdropForm::HandleOptionSwitchClick(TObject* Sender) {
+    for (const OptionSwitch& option : FOptionSwitches) {
+        if (option.Item != Sender) continue;
+        *option.Value = !*option.Value;
+        option.Item->SetChecked(*option.Value);
+        if (state::TOvcAbstractStore* store = OvcComponentState->Storage()) {
+            store->Open();
+            try {
+                store->WriteBoolean(kOptionsSection, option.Key, *option.Value);
+            } catch (...) {
+                store->Close();
+                throw;
+            }
+            store->Close();
+        }
+    }
 }
 
 void TKamdropForm::ShowBackupHistory() {
@@ -849,7 +903,8 @@ void TKamdropForm::ReleaseFiles() {
     std::vector<std::wstring> files = FileQueue->ToVector();
     ReleaseView view(*this);
     try {
-        engine::ReleaseFiles(files, view);
+        engine::ReleaseFiles(files, view, engine::ReleaseMode::Move,
+                             FPhotoDates ? engine::DateSource::Photo : engine::DateSource::File);
     } catch (...) {
         view.EndUpdate();
         throw;

@@ -55,6 +55,7 @@ public:
     forms::TMenuItem* InfoMenuItem = nullptr;
     forms::TMenuItem* Software1 = nullptr;
     forms::TMenuItem* OptionsMenuItem = nullptr;
+    forms::TMenuItem* PhotoDatesMenuItem = nullptr;
     forms::TMenuItem* BackupFolderMenuItem = nullptr;
     forms::TMenuItem* NoBackupMenuItem = nullptr;
 
@@ -84,11 +85,16 @@ public:
     void HandleNoBackupClick(forms::TObject* Sender);
     // Options > a folder of the backup history: it becomes the backup folder again.
     void HandleBackupHistoryClick(forms::TObject* Sender);
+    // Options > an option that is on or off (such as "&Date from the photo's record"): turned
+    // over, its check mark shown and saved at once in Kamdrop.ini.
+    void HandleOptionSwitchClick(forms::TObject* Sender);
 
     // The backup folder; empty when there is none (the default).
     const std::wstring& BackupDirectory() const { return FBackupDirectory; }
     // The backup folder and its history, saved at once in Kamdrop.ini.
     void SetBackupDirectory(std::wstring Directory);
+    // Each file's date from its photo's record where it has one, not from the file (off by default).
+    bool PhotoDates() const { return FPhotoDates; }
 
 protected:
     // Builds the components without ending the layout read, for a derived form
@@ -109,6 +115,15 @@ private:
     void ShowBackupChoice();
     void LoadBackupSetting();
     void SaveBackupSetting();
+    // An option that is on or off: a checkable item of the Options menu and a key of Kamdrop.ini.
+    struct OptionSwitch {
+        forms::TMenuItem* Item;
+        const wchar_t* Key;
+        bool* Value;
+    };
+    void AddOptionSwitch(forms::TMenuItem*& Item, const wchar_t* Name, const wchar_t* Caption, const wchar_t* Key,
+                         bool& Value);
+    void LoadOptionSwitches();
     // The status text between runs: where the backup goes, when there is one.
     std::wstring IdleStatusText() const;
     // The result marks at the form's scale, and the row height that holds them and a line of text.
@@ -130,6 +145,8 @@ private:
     std::wstring FBackupDirectory;
     std::vector<std::wstring> FBackupHistory;
     std::vector<forms::TMenuItem*> FBackupHistoryItems;
+    std::vector<OptionSwitch> FOptionSwitches;
+    bool FPhotoDates = false;
 };
 
 extern TKamdropForm* KamdropForm;

@@ -41,7 +41,11 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 
-installed=$(dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\n' $PACKAGES 2>/dev/null || true)
+# A package that may be installed for several architectures is listed with its own (":amd64"):
+# the machine's own architecture is dropped, so that it matches its plain name.
+native=$(dpkg --print-architecture)
+installed=$(dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\n' $PACKAGES 2>/dev/null |
+  sed "s/:$native / /" || true)
 missing=""
 for package in $PACKAGES; do
   echo "$installed" | grep -qxF "$package ii " || missing="$missing $package"

@@ -16,6 +16,7 @@
 #include "engine/FileDates.h"
 #include "engine/FileMove.h"
 #include "KamdropTestForm.h"
+#include "MediaTestFiles.h"
 #include "runtime/DirectoryListing.h"
 #include "SystemText.h"
 
@@ -684,6 +685,28 @@ TEST_F(ReleaseRunTest, BackupVolumeWithoutRoomForTheRunRefusesItBeforeAnythingMo
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(tree.Exists(L"in\\" + std::to_wstring(i) + L".jpg"));
     EXPECT_FALSE(InOut(L"2023-01-11_Holiday_01.jpg"));
     EXPECT_EQ(form->StatusBar->SimpleText(), L"Backup: " + backup);
+}
+
+// With "Date from the photo's record" on, a photo is named by the moment its record tells (here
+// a day before the file's own date, the day it was copied) and a file without one by its file date.
+TEST_F(ReleaseRunTest, PhotoDatesOptionNamesPhotosByTheirRecord) {
+    const std::vector<std::uint8_t> bytes = media_test::MakeJpeg(
+        {media_test::MakeTiff(media::ByteOrder::LittleEndian, {{0x9003, "2023:01:11 23:59:59"}})});
+    const std::wstring photo = In(L"IMG_0001.JPG");
+    HANDLE file = CreateFileW(photo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    SetLastWriteTime(photo, LocalToFileTime(2023, 1, 12, 9, 0, 0));
+    tree.MakeFile(L"in\\NOTES.TXT", 2023, 1, 12, 8);
+    EXPECT_FALSE(form->PhotoDatesMenuItem->Checked()) << "off by default";
+    form->PhotoDatesMenuItem->Click();
+    EXPECT_TRUE(form->PhotoDatesMenuItem->Checked());
+    PressStart();
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{photo, 0}, {In(L"NOTES.TXT"), 0}}));
+    EXPECT_TRUE(InOut(L"2023-01-11_Holiday_01.jpg"));
+    EXPECT_TRUE(InOut(L"2023-01-12_Holiday_01.txt"));
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(MainWindowSettingsTest, BackupFolderAndItsHistoryAreKeptAndOffByDefault) {
     const std::wstring file = folder / L"Kamdrop.ini";
     auto* form = new TTestKamdropForm(Application, file);
     EXPECT_EQ(form->BackupDirectory(), L"");
-    EXPECT_EQ(form->OptionsMenuItem->Count(), 2) << "no history yet";
+    EXPECT_EQ(form->OptionsMenuItem->Count(), 4) << "no history yet";
     EXPECT_TRUE(form->NoBackupMenuItem->Checked());
     EXPECT_FALSE(form->BackupFolderMenuItem->Checked());
     form->SetBackupDirectory(L"F:\\Backup");
@@ -185,16 +185,39 @@ TEST(MainWindowSettingsTest, BackupFolderAndItsHistoryAreKeptAndOffByDefault) {
     EXPECT_TRUE(again->BackupFolderMenuItem->Checked());
     EXPECT_FALSE(again->NoBackupMenuItem->Checked());
     // Below the two commands: a separator and the history, the latest first.
-    ASSERT_EQ(again->OptionsMenuItem->Count(), 5);
-    EXPECT_EQ(again->OptionsMenuItem->Items(3)->Caption(), L"&1 f:\\backup");
-    EXPECT_EQ(again->OptionsMenuItem->Items(4)->Caption(), L"&2 G:\\Second");
-    again->OptionsMenuItem->Items(4)->Click();
+    ASSERT_EQ(again->OptionsMenuItem->Count(), 7);
+    EXPECT_EQ(again->OptionsMenuItem->Items(5)->Caption(), L"&1 f:\\backup");
+    EXPECT_EQ(again->OptionsMenuItem->Items(6)->Caption(), L"&2 G:\\Second");
+    again->OptionsMenuItem->Items(6)->Click();
     EXPECT_EQ(again->BackupDirectory(), L"G:\\Second");
     again->HandleNoBackupClick(again);
     EXPECT_EQ(RawValue(file, L"Kamdrop", L"BackupDirectory"), L"");
     EXPECT_EQ(again->StatusBar->SimpleText(), L"");
     EXPECT_EQ(SectionLines(file, L"Kamdrop.BackupDirectory.Items"),
               (Lines{L"Count=2", L"Item0=G:\\Second", L"Item1=f:\\backup"}));
+    forms::Free(again);
+}
+
+// The options that are on or off: unchecked and unwritten until the user turns one, then saved
+// at once under their key and brought back by the next start.
+TEST(MainWindowSettingsTest, OptionSwitchesAreOffByDefaultAndWrittenOnlyWhenTurned) {
+    TempFolder folder;
+    const std::wstring file = folder / L"Kamdrop.ini";
+    auto* form = new TTestKamdropForm(Application, file);
+    EXPECT_FALSE(form->PhotoDates());
+    EXPECT_FALSE(form->PhotoDatesMenuItem->Checked());
+    EXPECT_EQ(RawValue(file, L"Kamdrop", L"PhotoDates"), L"<none>");
+    form->PhotoDatesMenuItem->Click();
+    EXPECT_TRUE(form->PhotoDates());
+    EXPECT_EQ(RawValue(file, L"Kamdrop", L"PhotoDates"), L"1");
+    forms::Free(form);
+
+    auto* again = new TTestKamdropForm(Application, file);
+    EXPECT_TRUE(again->PhotoDates());
+    EXPECT_TRUE(again->PhotoDatesMenuItem->Checked());
+    again->PhotoDatesMenuItem->Click();
+    EXPECT_FALSE(again->PhotoDatesMenuItem->Checked());
+    EXPECT_EQ(RawValue(file, L"Kamdrop", L"PhotoDates"), L"0");
     forms::Free(again);
 }
 
