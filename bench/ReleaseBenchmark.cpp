@@ -18,13 +18,19 @@
 //
 // - A backup folder: the same 300 photos by the engine without a backup, with the
 //   backup on the output's disk, and with it on another volume (a tmpfs).
+// - Dates from the photos' records: 2000 JPEGs of 3 MiB with an Exif block filed by
+//   KamdropCmd with --date=photo and without, in turns; and the bytes the capture-time
+//   reader reads of each of 50 MOV clips whose movie header is at the end.
 //
 //   kamdrop_bench.exe [--rounds R] [--emulated] [N...]
 //   kamdrop_bench.exe [--rounds R] --backup-only   the backup folder's comparison alone
+//   kamdrop_bench.exe [--rounds R] --dates-only    the photo dates' comparison alone
+//   kamdrop_bench.exe [--rounds R] --across-only   the comparison across volumes alone
 //   kamdrop_bench.exe --only PART [N]   one run of one part, for a trace of Wine server requests:
 //                                       window, console, engine, plain, across-window, across-engine,
 //                                       across-flushed, across-backup-disk, across-backup-other,
-//                                       start, start-minimal; or the steps alone:
+//                                       start, start-minimal, dates-file, dates-photo (KamdropCmd
+//                                       on JPEGs with an Exif block); or the steps alone:
 //                                       steps, copy-steps
 
 #include <windows.h>
@@ -42,6 +48,7 @@
 #include <vector>
 
 #include "KamdropDriver.h"
+#include "MediaTestFiles.h"
 #include "TempTree.h"
 #include "engine/Crc32c.h"
 #include "engine/FileDates.h"
@@ -49,6 +56,8 @@
 #include "engine/FileMove.h"
 #include "engine/ReleaseRun.h"
 #include "engine/TargetNames.h"
+#include "media/ByteSource.h"
+#include "media/CaptureTime.h"
 
 namespace {
 
@@ -377,7 +386,8 @@ WindowRun RunWindow(const std::wstring& program, const std::wstring& input, cons
 
 // KamdropCmd.exe on input, as a batch file runs it: its lines go to a file.
 // The time runs from the process's start to its end.
-double RunConsole(const std::wstring& linesFile, const std::wstring& input, const std::wstring& output) {
+double RunConsole(const std::wstring& linesFile, const std::wstring& input, const std::wstring& output,
+                  const std::wstring& options = L"") {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE lines = CreateFileW(linesFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -388,7 +398,7 @@ double RunConsole(const std::wstring& linesFile, const std::wstring& input, cons
     startup.hStdOutput = lines;
     startup.hStdError = lines;
     const std::wstring exe = HostPathToWindows(KAMDROP_CMD_EXE);
-    std::wstring commandLine = L"\"" + exe + L"\" \"" + input + L"\" \"" + output + L"\" Bench";
+    std::wstring commandLine = L"\"" + exe + L"\" \"" + input + L"\" \"" + output + L"\" Bench" + options;
     PROCESS_INFORMATION process{};
     double seconds = -1;
     const double start = Seconds();
@@ -503,7 +513,8 @@ constexpr wchar_t kCardVolume[] = L"Z:\\dev\\shm\\";
 struct AcrossVolumes {
     int Count = 0;
     size_t Size = 0;
-    std::vector<double> WindowRatio, EngineRatio, PlainRatio, WindowMiBs, EngineMiBs, FlushedMiBs, PlainMiBs;
+    std::vector<double> WindowRatio, EngineRatio, PlainRatio, WindowMiBs, EngineMiBs, FlushedMiBs, PlainMiBs,
+        WindowOverEngine;
     bool Complete = true;
 };
 
@@ -556,6 +567,7 @@ AcrossVolumes MeasureAcrossVolumes(int count, size_t size, int rounds) {
         result.EngineMiBs.push_back(mib / engine);
         result.FlushedMiBs.push_back(mib / flushed);
         result.PlainMiBs.push_back(mib / plain);
+        result.WindowOverEngine.push_back(window / engine);
     }
     return result;
 }
@@ -569,6 +581,17 @@ void PrintAcrossVolumes(const AcrossVolumes& r) {
     std::printf("  Time ratio window / flushed plain loop: %s\n", Show(SpreadOf(r.WindowRatio), "%.2f").c_str());
     std::printf("  Time ratio engine / flushed plain loop: %s\n", Show(SpreadOf(r.EngineRatio), "%.2f").c_str());
     std::printf("  Time ratio plain loop without flushing / flushed: %s\n", Show(SpreadOf(r.PlainRatio), "%.2f").c_str());
+    std::printf("  Time ratio window / engine: %s, the window's own share %s ms a file\n",
+                Show(SpreadOf(r.WindowOverEngine), "%.3f").c_str(),
+                Show(SpreadOf([&] {
+                         std::vector<double> share;
+                         for (size_t i = 0; i < r.WindowMiBs.size(); ++i)
+                             share.push_back(1000.0 * static_cast<double>(r.Size) / (1024.0 * 1024.0) *
+                                             (1.0 / r.WindowMiBs[i] - 1.0 / r.EngineMiBs[i]));
+                         return share;
+                     }()),
+                     "%.2f")
+                    .c_str());
 }
 
 // ---- A backup folder: the same card with a second copy of each photo ----
@@ -642,6 +665,154 @@ void PrintWithBackup(const WithBackup& r) {
     std::printf("  Time ratio backup on another volume / no backup: %s\n", Show(SpreadOf(r.OtherVolumeRatio), "%.2f").c_str());
     std::printf("  the same, the two copies flushed and read back one after the other: %s s, ratio %s\n",
                 Show(SpreadOf(r.OneAfterOther), "%.2f").c_str(), Show(SpreadOf(r.OneAfterOtherRatio), "%.2f").c_str());
+}
+
+
+// ---- Dates from the photos' records ----
+
+// Bytes written at Offset of a file, the rest of it a hole: a file of a real photo's size costs
+// no disk, and the reader reads only what was written.
+void WriteSparse(const std::wstring& path, const std::vector<std::pair<ULONGLONG, std::vector<std::uint8_t>>>& parts,
+                 ULONGLONG size, const FILETIME& time) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    for (const auto& [offset, bytes] : parts) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+}
+
+// Photos as MakePhotos spreads them, each a JPEG of Size bytes whose Exif block says it was taken
+// a day before its file date (as after a copy), with sub-seconds.
+void MakeExifPhotos(const TempTree& tree, const std::wstring& folder, int count, ULONGLONG size) {
+    MakePhotos(tree, folder, count);
+    for (int i = 0; i < count; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"IMG_%05d.JPG", i);
+        const std::wstring path = tree.Path(folder + L"\\" + name);
+        const ULONGLONG time = LastWrite(path) - 864000000000ull;
+        const FILETIME utc{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+        FILETIME local;
+        SYSTEMTIME t;
+        FileTimeToLocalFileTime(&utc, &local);
+        FileTimeToSystemTime(&local, &t);
+        char taken[20];
+        std::snprintf(taken, sizeof taken, "%04u:%02u:%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                      t.wMinute, t.wSecond);
+        const std::vector<std::uint8_t> jpeg = media_test::MakeJpeg(
+            {media_test::MakeTiff(media::ByteOrder::LittleEndian, {{0x9003, taken}, {0x9291, std::to_string(i % 100)}})});
+        WriteSparse(path, {{0, jpeg}}, size, utc);
+    }
+}
+
+// The capture-time reader over an open file, counting what it reads (the engine's own source does
+// the same reads through the handle its date step opens).
+class CountedFileSource final : public media::ByteSource {
+public:
+    CountedFileSource(HANDLE File, std::uint64_t Size) : ByteSource(Size), FFile(File) {}
+
+protected:
+    bool ReadAt(std::uint64_t Offset, std::uint8_t* Into, std::size_t Length) override {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(Offset);
+        at.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+        DWORD read = 0;
+        return ReadFile(FFile, Into, static_cast<DWORD>(Length), &read, &at) && read == Length;
+    }
+
+private:
+    HANDLE FFile;
+};
+
+struct PhotoDates {
+    int Count = 0;
+    std::vector<double> Off, On, Ratio;
+    int Clips = 0, ClipsDated = 0;
+    double ClipBytes = 0, ClipReads = 0, ClipMiB = 0;
+    bool Complete = true;
+};
+
+// KamdropCmd filing the same JPEGs by their file dates and by their records, in turns; then the
+// reader on MOV clips of 100 MiB whose movie header stands after the media data.
+PhotoDates MeasurePhotoDates(int count, ULONGLONG size, int rounds, int clips) {
+    PhotoDates result;
+    result.Count = count;
+    TempTree tree;
+    for (int round = 0; round < rounds; ++round) {
+        double off = 0, on = 0;
+        auto way = [&](const wchar_t* options, double& seconds) {
+            return [&, options, out = &seconds] {
+                MakeExifPhotos(tree, L"in", count, size);
+                tree.MakeDirectory(L"out");
+                *out = RunConsole(tree.Path(L"lines.txt"), tree.Path(L"in"), tree.Path(L"out"), options);
+                result.Complete = result.Complete && CountFiles(tree.Path(L"out")) == count;
+                EmptyFolder(tree.Path(L"in"));
+                EmptyFolder(tree.Path(L"out"));
+            };
+        };
+        const std::vector<std::function<void()>> ways = {way(L"", off), way(L" --date=photo", on)};
+        std::printf("  round %d of %d: %d JPEGs of %llu KiB by file dates and by their records...\n", round + 1,
+                    rounds, count, size / 1024);
+        std::fflush(stdout);
+        for (size_t i = 0; i < ways.size(); ++i) ways[(i + round) % ways.size()]();
+        std::printf("    by file dates %.2f s, by the photos' records %.2f s\n", off, on);
+        result.Off.push_back(off);
+        result.On.push_back(on);
+        result.Ratio.push_back(on / off);
+    }
+
+    constexpr ULONGLONG kClipData = 100ull << 20;
+    tree.MakeDirectory(L"clips");
+    result.Clips = clips;
+    for (int i = 0; i < clips; ++i) {
+        const std::wstring path = tree.Path(L"clips\\MVI_" + std::to_wstring(1000 + i) + L".MOV");
+        // 2023-01-11 10:00 UTC and on, in seconds since 1904.
+        const std::uint64_t created = 3756189600ull + 60ull * i;
+        const std::vector<std::uint8_t> start = media_test::MakeFileType("qt  ");
+        std::vector<std::uint8_t> mdat(8);
+        const ULONGLONG mdatSize = 8 + kClipData;
+        for (int b = 0; b < 4; ++b) mdat[b] = static_cast<std::uint8_t>(mdatSize >> (24 - 8 * b));
+        std::copy_n("mdat", 4, mdat.begin() + 4);
+        std::vector<std::uint8_t> head = start;
+        head.insert(head.end(), mdat.begin(), mdat.end());
+        const std::vector<std::uint8_t> moov =
+            media_test::MakeBox("moov", media_test::MakeMovieHeader(0, created, 600, 600 * 30));
+        const ULONGLONG moovAt = start.size() + mdatSize;
+        const FILETIME time{0, 0x01D92600};
+        WriteSparse(path, {{0, head}, {moovAt, moov}}, moovAt + moov.size(), time);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER fileSize{};
+        GetFileSizeEx(file, &fileSize);
+        CountedFileSource source(file, static_cast<std::uint64_t>(fileSize.QuadPart));
+        if (media::ReadCaptureTime(source, path)) ++result.ClipsDated;
+        result.ClipBytes += static_cast<double>(source.BytesRead());
+        result.ClipReads += source.ReadCount();
+        result.ClipMiB = static_cast<double>(fileSize.QuadPart) / (1024.0 * 1024.0);
+        CloseHandle(file);
+        DeleteFileW(path.c_str());
+    }
+    result.Complete = result.Complete && result.ClipsDated == clips;
+    return result;
+}
+
+void PrintPhotoDates(const PhotoDates& r) {
+    std::printf("%d JPEGs of 3 MiB with an Exif block, KamdropCmd by file dates and with --date=photo (%zu rounds)\n",
+                r.Count, r.Ratio.size());
+    std::printf("  seconds: by file dates %s, by the photos' records %s\n", Show(SpreadOf(r.Off), "%.2f").c_str(),
+                Show(SpreadOf(r.On), "%.2f").c_str());
+    std::printf("  Time ratio by the records / by file dates: %s\n", Show(SpreadOf(r.Ratio), "%.2f").c_str());
+    std::printf("%d MOV clips of %.0f MiB with the movie header at the end: %d dated, %.0f bytes in %.1f reads a "
+                "clip\n",
+                r.Clips, r.ClipMiB, r.ClipsDated, r.ClipBytes / std::max(1, r.Clips),
+                r.ClipReads / std::max(1, r.Clips));
 }
 
 // ---- Where a file's time goes ----
@@ -992,8 +1163,11 @@ int RunPart(const std::wstring& part, int count) {
     TempTree disk, card(kCardVolume);
     const bool across = part.rfind(L"across-", 0) == 0;
     const TempTree& source = across ? card : disk;
+    const bool dated = part.rfind(L"dates-", 0) == 0;
     if (across)
         MakeLargePhotos(source, L"in", count, kLarge);
+    else if (dated)
+        MakeExifPhotos(source, L"in", count, kLarge);
     else
         MakePhotos(source, L"in", count);
     disk.MakeDirectory(L"out");
@@ -1007,8 +1181,8 @@ int RunPart(const std::wstring& part, int count) {
         moved = run.Moved;
         std::printf("longest wait for the window's answer %.0f ms (%.2f s into the run), %.1f frames a second\n",
                     1000 * run.LongestWait, run.LongestWaitAt, run.FramesPerSecond);
-    } else if (part == L"console") {
-        RunConsole(disk.Path(L"lines.txt"), input, output);
+    } else if (part == L"console" || part == L"dates-file" || part == L"dates-photo") {
+        RunConsole(disk.Path(L"lines.txt"), input, output, part == L"dates-photo" ? L" --date=photo" : L"");
         moved = CountFiles(output);
     } else if (part == L"engine" || part == L"across-engine") {
         moved = EngineLoop(input, output);
@@ -1042,6 +1216,8 @@ int wmain(int argc, wchar_t** argv) {
     int rounds = 3;
     bool emulated = false;
     bool backupOnly = false;
+    bool datesOnly = false;
+    bool acrossOnly = false;
     std::wstring only;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
@@ -1051,6 +1227,10 @@ int wmain(int argc, wchar_t** argv) {
             emulated = true;
         else if (argument == L"--backup-only")
             backupOnly = true;
+        else if (argument == L"--dates-only")
+            datesOnly = true;
+        else if (argument == L"--across-only")
+            acrossOnly = true;
         else if (argument == L"--only" && i + 1 < argc)
             only = argv[++i];
         else
@@ -1059,7 +1239,7 @@ int wmain(int argc, wchar_t** argv) {
     if (counts.empty()) counts = only.empty() ? std::vector<int>{2000, 10000} : std::vector<int>{500};
     if (rounds <= 0 || std::any_of(counts.begin(), counts.end(), [](int n) { return n <= 0; })) {
         std::fprintf(stderr,
-                     "usage: kamdrop_bench [--rounds R] [--emulated] [--backup-only] [N...] | --only PART [N]\n");
+                     "usage: kamdrop_bench [--rounds R] [--emulated] [--backup-only | --dates-only | --across-only] [N...] | --only PART [N]\n");
         return 2;
     }
     if (!only.empty()) return RunPart(only, counts.front());
@@ -1069,6 +1249,21 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
         PrintWithBackup(backup);
         return backup.Complete ? 0 : 1;
+    }
+
+    if (acrossOnly) {
+        std::printf("300 photos of 3 MiB across volumes\n");
+        const AcrossVolumes across = MeasureAcrossVolumes(300, 3u << 20, rounds);
+        std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
+        PrintAcrossVolumes(across);
+        return across.Complete ? 0 : 1;
+    }
+    if (datesOnly) {
+        std::printf("Dates from the photos' records\n");
+        const PhotoDates dates = MeasurePhotoDates(2000, 3u << 20, rounds, 50);
+        std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
+        PrintPhotoDates(dates);
+        return dates.Complete ? 0 : 1;
     }
 
     bool complete = true;
@@ -1084,6 +1279,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("300 photos of 3 MiB with and without a backup folder\n");
     const WithBackup backup = MeasureWithBackup(300, 3u << 20, rounds);
     complete = complete && backup.Complete;
+    std::printf("Dates from the photos' records\n");
+    const PhotoDates dates = MeasurePhotoDates(2000, 3u << 20, rounds, 50);
+    complete = complete && dates.Complete;
     std::printf("Start-up and memory\n");
     const StartUp start = MeasureStartUp(std::max(5, 2 * rounds + 1));
     complete = complete && start.Complete;
@@ -1095,6 +1293,7 @@ int wmain(int argc, wchar_t** argv) {
     for (const OneVolume& r : volumes) PrintOneVolume(r);
     PrintAcrossVolumes(across);
     PrintWithBackup(backup);
+    PrintPhotoDates(dates);
     PrintStartUp(start);
 
     std::printf("\nWhere a file's time goes (each step timed on its own, this process)\n");
@@ -1113,6 +1312,10 @@ int wmain(int argc, wchar_t** argv) {
            "1.15", 1.15);
     AddRow("300 photos of 3 MiB across volumes, engine / flushed plain loop", SpreadOf(across.EngineRatio), "%.2f",
            "1.15", 1.15);
+    AddRow("2000 JPEGs of 3 MiB, KamdropCmd --date=photo / by file dates", SpreadOf(dates.Ratio), "%.2f", "1.15",
+           1.15);
+    AddRow("50 MOV clips, movie header at the end: bytes read a clip",
+           SpreadOf({dates.ClipBytes / std::max(1, dates.Clips)}), "%.0f", "a few KiB", 16384);
     AddRow("Start-up, Kamdrop / minimal themed window", SpreadOf(start.Ratio), "%.2f", "1.3", 1.3);
     AddRow("Working set after start over the minimal themed window, MiB", SpreadOf(start.MoreMiB), "%+.2f", "+1.5",
            1.5);

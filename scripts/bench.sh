@@ -11,9 +11,14 @@
 #   scripts/bench.sh --backup-only
 #                       only 300 photos of 3 MiB from a card to the disk in turns without a backup folder,
 #                       with it on the output's disk and with it on another volume (a tmpfs)
+#   scripts/bench.sh --dates-only
+#                       only 2000 JPEGs of 3 MiB with an Exif block filed by KamdropCmd in turns by their
+#                       file dates and with --date=photo, and the bytes read of 50 MOV clips whose movie
+#                       header is at the end
 #   scripts/bench.sh --requests PART [N]
 #                       one part alone (window, console, engine, plain, across-window, across-engine,
-#                       across-flushed, across-backup-disk, across-backup-other, start, start-minimal;
+#                       across-flushed, across-backup-disk, across-backup-other, start, start-minimal,
+#                       dates-file, dates-photo;
 #                       500 photos, 20 across volumes) under a Wine server that
 #                       traces every request: the program's requests a file, by kind (for the window,
 #                       those of its run, from the click on Start to its end; for start, those from
@@ -30,9 +35,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # The requests of one part, from the trace of a server started with -d1: those of the busiest
-# thread other than the benchmark's between the part's marks, by kind, a file (N files).
-tally_requests() {  # trace from to N
-  awk -v from="kamdrop-bench $2" -v to="kamdrop-bench $3" -v n="$4" '
+# thread other than the benchmark's between the part's marks (with "own", those of the benchmark's
+# thread itself: the parts it runs in its own process), by kind, a file (N files).
+tally_requests() {  # trace from to N [own]
+  awk -v from="kamdrop-bench $2" -v to="kamdrop-bench $3" -v n="$4" -v own="${5:-}" '
     index($0, "name=L\"" from "\"") { on = 1; bench = substr($0, 1, index($0, ":") - 1); next }
     index($0, "name=L\"" to "\"") { on = 0 }
     on && match($0, /^[0-9a-f]+: [a-z_]+\( /) {
@@ -43,7 +49,7 @@ tally_requests() {  # trace from to N
     }
     END {
       best = bench
-      for (t in total) if (t != bench && (best == bench || total[t] > total[best])) best = t
+      if (own == "") for (t in total) if (t != bench && (best == bench || total[t] > total[best])) best = t
       printf "%-28s %8.2f\n", "all requests a file", total[best] / n
       for (k in count) {
         split(k, part, " ")
@@ -75,7 +81,8 @@ if [ "${1:-}" = --requests ]; then
     case "$part" in
       window | across-window) tally_requests "$trace" click "run over" "$count" ;;
       start*) tally_requests "$trace" "begin $part" shown 1 ;;
-      *) tally_requests "$trace" "begin $part" "end $part" "$count" ;;
+      console | dates-*) tally_requests "$trace" "begin $part" "end $part" "$count" ;;
+      *) tally_requests "$trace" "begin $part" "end $part" "$count" own ;;
     esac
   done
   exit 0
