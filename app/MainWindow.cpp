@@ -882,7 +882,8 @@ public:
         if (NowMs() - FFileStarted >= 1000.0 && FFrames.Due()) {
             const double started = NowMs();
             FForm.StatusBar->SetSimpleText(FSource + L" (" + engine::AmountCopied(Progress) + L")");
-            FForm.ShowProgress();
+            // The rows have not changed since the file began: its status text alone is painted.
+            FForm.ShowProgress(false);
             FFrames.Painted(started);
         }
         if (FMessages.Due()) Application->ProcessMessages();
@@ -915,13 +916,16 @@ void TKamdropForm::ReleaseFiles() {
     for (const std::wstring& file : files) FileQueue->Add(file);
 }
 
-// One frame of the run: the file being moved, its number, and the list
-// scrolled to its end with no row selected, painted at once.
-void TKamdropForm::ShowProgress() {
+// One frame of the run: the file being moved, its number, and (with Rows) the
+// list scrolled to its end with no row selected, painted at once.
+void TKamdropForm::ShowProgress(bool Rows) {
     StatusBar->EndUpdate();
     StatusBar->BeginUpdate();
     ProgressBar->EndUpdate();
     ProgressBar->BeginUpdate();
+    // Under Wine the list's repaint is most of a frame (its themed scroll bar alone makes about
+    // 60 requests to the server).
+    if (!Rows) return;
     TStrings& rows = FilesListBox->Items();
     FilesListBox->SetItemIndex(rows.Count() - 1);
     FilesListBox->SetItemIndex(-1);

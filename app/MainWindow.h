@@ -131,7 +131,7 @@ private:
     void HandleFileFound(forms::TObject* Sender, const std::wstring& FileName);
     void HandleReaderReady(forms::TObject* Sender);
     void ReleaseFiles();
-    void ShowProgress();
+    void ShowProgress(bool Rows = true);
     class ReleaseView;
 
     library::TDirReader* DirReader = nullptr;

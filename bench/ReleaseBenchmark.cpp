@@ -721,11 +721,11 @@ public:
 
 protected:
     bool ReadAt(std::uint64_t Offset, std::uint8_t* Into, std::size_t Length) override {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(Offset);
-        at.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(Offset);
         DWORD read = 0;
-        return ReadFile(FFile, Into, static_cast<DWORD>(Length), &read, &at) && read == Length;
+        return SetFilePointerEx(FFile, at, nullptr, FILE_BEGIN) &&
+               ReadFile(FFile, Into, static_cast<DWORD>(Length), &read, nullptr) && read == Length;
     }
 
 private:

@@ -87,12 +87,14 @@ public:
     HandleSource(HANDLE File, uint64_t Size) : ByteSource(Size), FFile(File) {}
 
 protected:
+    // The file pointer is set first rather than the offset given with the read: under Wine a read
+    // with an OVERLAPPED costs one more request to the server (its completion) each time.
     bool ReadAt(uint64_t Offset, uint8_t* Into, size_t Length) override {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(Offset);
-        at.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(Offset);
         DWORD read = 0;
-        return Length <= MAXDWORD && ReadFile(FFile, Into, static_cast<DWORD>(Length), &read, &at) && read == Length;
+        return Length <= MAXDWORD && SetFilePointerEx(FFile, at, nullptr, FILE_BEGIN) &&
+               ReadFile(FFile, Into, static_cast<DWORD>(Length), &read, nullptr) && read == Length;
     }
 
 private:
