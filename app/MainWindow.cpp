@@ -821,7 +821,8 @@ public:
     // Every file gets its status text, progress step and row, quietly: the
     // controls would each repaint at once. What the files changed is shown
     // once per frame of the display and after the last file (ShowProgress).
-    bool Sorted(const std::vector<std::wstring>& Files, const std::vector<std::wstring>&) override {
+    bool Sorted(const std::vector<std::wstring>& Files, const std::vector<std::wstring>&,
+                const std::vector<int>&) override {
         // With a backup, both volumes must have room for the whole run before the first move.
         if (!FForm.FBackupDirectory.empty()) {
             const std::wstring refusal = engine::BackupSpaceRefusal(Files, FForm.OvcHistoryComboBoxDirTarget->Text(),

@@ -13,6 +13,10 @@ struct CommandLine {
     bool DryRun = false;
     // --date=photo: each photo's date from its own record (capture time).
     bool PhotoDates = false;
+    // --subfolders: the files of INPUT's subfolders too (a whole card).
+    bool Subfolders = false;
+    // --keep-shots: a shot's files (IMG_0001.CR2, IMG_0001.JPG, IMG_0001.xmp) take one number.
+    bool KeepShots = false;
     bool Yes = false;
     bool Help = false;
     // An argument holds a quote: the C runtime reads \" at the end of a quoted

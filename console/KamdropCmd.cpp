@@ -118,7 +118,8 @@ public:
     }
     // The report never takes the name of a photo this run files, nor of its backup; with a
     // backup, both volumes must have room for what the run copies before the first move.
-    bool Sorted(const std::vector<std::wstring>& Files, const std::vector<std::wstring>& Days) override {
+    bool Sorted(const std::vector<std::wstring>& Files, const std::vector<std::wstring>& Days,
+                const std::vector<int>& Numbers) override {
         FCount = static_cast<int>(Files.size());
         FProgress.Clear();
         if (!FOptions.Backup.empty()) {
@@ -126,14 +127,15 @@ public:
             if (!FRefusal.empty()) return false;
         }
         if (!FReport.IsOpen()) return true;
-        engine::DayCounter counter;
+        const engine::NameExtension extension =
+            FOptions.KeepShots ? engine::NameExtension::Shot : engine::NameExtension::Last;
         for (size_t i = 0; i < Files.size(); ++i) {
-            const int number = counter.Next(Days[i]);
-            const std::wstring target = engine::BuildTargetName(FOptions.Output, Days[i], FLabel, number, Files[i]);
+            const std::wstring target =
+                engine::BuildTargetName(FOptions.Output, Days[i], FLabel, Numbers[i], Files[i], extension);
             if (target.empty()) continue;
             std::wstring backup;
             if (!FOptions.Backup.empty())
-                backup = engine::BuildTargetName(FOptions.Backup, Days[i], FLabel, number, Files[i]);
+                backup = engine::BuildTargetName(FOptions.Backup, Days[i], FLabel, Numbers[i], Files[i], extension);
             for (const std::wstring& name : {target, backup}) {
                 if (!name.empty() && engine::SamePath(name, FReport.FileName())) {
                     FRefusal = L"The report file would take the name of a file this run files: " + name;

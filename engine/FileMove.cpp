@@ -99,6 +99,18 @@ std::wstring VolumeKey(const std::wstring& directory) {
 
 }  // namespace
 
+// What a held move made and holds: the photo's handles, its copies, a backup found in place.
+struct PlacedMove::State {
+    SourceFile Source;
+    VerifiedCopy Copy;
+    VerifiedCopy BackupCopy;
+    forms::FileHandle ExistingBackup;
+    std::wstring SourcePath;
+    std::wstring TargetPath;
+    Placement How = Placement::None;
+    bool Released = false;
+};
+
 DWORD TargetDisk::SpaceRefusal(const std::wstring&, uint64_t) { return ERROR_SUCCESS; }
 void TargetDisk::SpaceReturned(const std::wstring&, uint64_t) {}
 
@@ -273,8 +285,11 @@ DWORD FileMover::CopyBytes(HANDLE Source, uint64_t Size, VerifiedCopy* Copy, Ver
 // is named in Leftover, never left unsaid.
 DWORD FileMover::CopyVerifiedThenDelete(const std::wstring& Source, const std::wstring& Target,
                                         const std::wstring& Backup, Way How, bool& BackupSide,
-                                        std::wstring* Leftover) {
+                                        std::wstring* Leftover, PlacedMove* Hold) {
     const bool backup = !Backup.empty();
+    // Held, the move's files and handles outlive this call, for the photo's release or the undo.
+    PlacedMove::State own;
+    PlacedMove::State& state = Hold ? Hold->Fresh(Source, Target) : own;
     auto backupFailure = [&](DWORD error) {
         BackupSide = true;
         return error;
@@ -291,13 +306,14 @@ DWORD FileMover::CopyVerifiedThenDelete(const std::wstring& Source, const std::w
         if (refusal && refusal != ERROR_ALREADY_EXISTS) return backupFailure(refusal);
         backupTaken = refusal == ERROR_ALREADY_EXISTS;
     }
-    SourceFile source;
+    SourceFile& source = state.Source;
     if (DWORD refusal = OpenSource(Source, source)) {
         // Only a photo that leaves its volume must be deletable; renamed, a protected one moves too.
         if (How == Way::Copy || refusal != ERROR_FILE_READ_ONLY) return refusal;
     }
 
-    VerifiedCopy copy, backupCopy;
+    VerifiedCopy& copy = state.Copy;
+    VerifiedCopy& backupCopy = state.BackupCopy;
     const bool copies = How == Way::Copy;
     const bool backupCopies = backup && !backupTaken;
     if (copies)
@@ -360,7 +376,7 @@ DWORD FileMover::CopyVerifiedThenDelete(const std::wstring& Source, const std::w
     }
     if (outputError) return failed(outputError);
     if (backupError) return backupFailed(backupError);
-    forms::FileHandle existingBackup;
+    forms::FileHandle& existingBackup = state.ExistingBackup;
     if (backupTaken) {
         // Held until the photo has gone: it is the photo's second copy.
         if (DWORD error = HoldIfSameBytes(Backup, checksum, size, existingBackup)) return backupFailed(error);
@@ -375,13 +391,20 @@ DWORD FileMover::CopyVerifiedThenDelete(const std::wstring& Source, const std::w
         if (DWORD error = copy.File(Target)) return failed(error);
         if (AfterCopyFiled) AfterCopyFiled();
         if (SourceChanged(source)) return failed(ERROR_FILE_INVALID);
+        if (Hold) {
+            state.How = PlacedMove::Placement::Copied;
+            return ERROR_SUCCESS;
+        }
         FILE_DISPOSITION_INFO disposition{TRUE};
         if (!SetFileInformationByHandle(source.Handle.Get(), FileDispositionInfo, &disposition, sizeof(disposition)))
             return failed(LastErrorOr(ERROR_ACCESS_DENIED));
         // Deleted as its handle closes: the very file that was copied, whatever took its name.
         return ERROR_SUCCESS;
     }
-    if (How == Way::InPlace && Source == Target) return ERROR_SUCCESS;
+    if (How == Way::InPlace && Source == Target) {
+        state.How = PlacedMove::Placement::BackedUp;
+        return ERROR_SUCCESS;
+    }
     // On one volume the photo is renamed through its handle: the very file that was read.
     if (SourceChanged(source)) return failed(ERROR_FILE_INVALID);
     DWORD error = RenameOpenFile(source.Handle.Get(), Target);
@@ -392,6 +415,7 @@ DWORD FileMover::CopyVerifiedThenDelete(const std::wstring& Source, const std::w
     }
     if (error) return failed(error);
     FlushDirectoryOf(Target);
+    state.How = PlacedMove::Placement::Renamed;
     return ERROR_SUCCESS;
 }
 
@@ -433,6 +457,108 @@ DWORD TargetNameRefusal(const std::wstring& Target) {
     // A name of a folder entry has at most 255 characters; a plain path fewer than MAX_PATH.
     if (name.size() > 255 || Target.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
     return ERROR_SUCCESS;
+}
+
+PlacedMove::PlacedMove() = default;
+PlacedMove::~PlacedMove() = default;
+
+PlacedMove::State& PlacedMove::Fresh(const std::wstring& Source, const std::wstring& Target) {
+    FState = std::make_unique<State>();
+    FState->SourcePath = Source;
+    FState->TargetPath = Target;
+    return *FState;
+}
+
+bool PlacedMove::Placed() const { return FState && FState->How != Placement::None; }
+
+DWORD PlacedMove::Release() {
+    if (!Placed() || FState->How != Placement::Copied) return ERROR_SUCCESS;
+    const SourceFile& source = FState->Source;
+    if (SourceChanged(source)) return ERROR_FILE_INVALID;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(source.Handle.Get(), FileDispositionInfo, &disposition, sizeof(disposition)))
+        return LastErrorOr(ERROR_ACCESS_DENIED);
+    FState->Released = true;
+    return ERROR_SUCCESS;
+}
+
+bool PlacedMove::Keep() {
+    if (!FState || !FState->Released) return true;
+    FILE_DISPOSITION_INFO disposition{FALSE};
+    if (!SetFileInformationByHandle(FState->Source.Handle.Get(), FileDispositionInfo, &disposition,
+                                    sizeof(disposition)))
+        return false;
+    FState->Released = false;
+    return true;
+}
+
+PlacedMove::Undone PlacedMove::Undo(std::wstring& Leftover) {
+    Leftover.clear();
+    if (!Placed()) return Undone::Whole;
+    State& state = *FState;
+    const Placement how = state.How;
+    state.How = Placement::None;
+    if (how == Placement::Renamed || how == Placement::RenamedByName) {
+        // The very file that was renamed, through its handle where it has one.
+        DWORD error = ERROR_NOT_SUPPORTED;
+        if (state.Source.Handle) error = RenameOpenFile(state.Source.Handle.Get(), state.SourcePath);
+        if (error == ERROR_NOT_SUPPORTED) {
+            state.Source.Handle.Reset();
+            state.Source.Target.Reset();
+            error = MoveFileExW(state.TargetPath.c_str(), state.SourcePath.c_str(), 0) ? ERROR_SUCCESS
+                                                                                         : LastErrorOr(ERROR_GEN_FAILURE);
+        }
+        if (error) {
+            // Whole under its new name, with its backup: moved after all.
+            state.How = how;
+            return Undone::StillMoved;
+        }
+        FlushDirectoryOf(state.SourcePath);
+    }
+    for (VerifiedCopy* made : {&state.BackupCopy, &state.Copy}) {
+        const std::wstring path = made->Path();
+        if (!made->Remove()) Leftover += (Leftover.empty() ? L"" : L", ") + path;
+    }
+    return Leftover.empty() ? Undone::Whole : Undone::CopyLeft;
+}
+
+void PlacedMove::Close() { FState.reset(); }
+
+DWORD FileMover::Place(const std::wstring& Source, const std::wstring& Target, const std::wstring& Backup,
+                       PlacedMove& Placed, bool& BackupSide, std::wstring* Leftover) {
+    const DWORD error = PlaceOrFail(Source, Target, Backup, Placed, BackupSide, Leftover);
+    // A move that failed holds nothing: the photo's handles go at once.
+    if (error) Placed.Close();
+    return error;
+}
+
+DWORD FileMover::PlaceOrFail(const std::wstring& Source, const std::wstring& Target, const std::wstring& Backup,
+                             PlacedMove& Placed, bool& BackupSide, std::wstring* Leftover) {
+    BackupSide = false;
+    if (Leftover) Leftover->clear();
+    Placed.Close();
+    if (DWORD refusal = TargetNameRefusal(Target)) return refusal;
+    if (!Backup.empty()) {
+        if (DWORD refusal = TargetNameRefusal(Backup)) {
+            BackupSide = true;
+            return refusal;
+        }
+    }
+    const Way way = WayOf(Source, Target);
+    if (!Backup.empty() || way == Way::Copy) {
+        DWORD error = CopyVerifiedThenDelete(Source, Target, Backup, way, BackupSide, Leftover, &Placed);
+        if (error != ERROR_NOT_SAME_DEVICE || way != Way::Rename || BackupSide) return error;
+        return CopyVerifiedThenDelete(Source, Target, Backup, Way::Copy, BackupSide, Leftover, &Placed);
+    }
+    // Renamed by name, as a move without a backup renames it.
+    if (Source == Target) return ERROR_SUCCESS;
+    if (MoveFileExW(Source.c_str(), Target.c_str(), 0)) {
+        Placed.Fresh(Source, Target).How = PlacedMove::Placement::RenamedByName;
+        return ERROR_SUCCESS;
+    }
+    const DWORD error = LastErrorOr(ERROR_GEN_FAILURE);
+    if (error != ERROR_NOT_SAME_DEVICE || way != Way::Rename) return error;
+    return CopyVerifiedThenDelete(Source, Target, Backup, Way::Copy, BackupSide, Leftover, &Placed);
 }
 
 DWORD MoveToTarget(const std::wstring& Source, const std::wstring& Target, std::wstring* Leftover) {

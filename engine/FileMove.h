@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/VerifiedCopy.h"
@@ -26,6 +27,45 @@ public:
 
 protected:
     ~TargetDisk() = default;
+};
+
+// A move of one file of a shot that stands under its new name (with its backup),
+// its photo not yet gone from its card: the shot's files are placed one after
+// the other, and only when all stand does any photo leave its card; when one
+// cannot, the others are taken back. Destroyed, it lets go of what it holds: a
+// released photo goes from its card then, a photo not released stays.
+class PlacedMove {
+public:
+    PlacedMove();
+    ~PlacedMove();
+    PlacedMove(const PlacedMove&) = delete;
+    PlacedMove& operator=(const PlacedMove&) = delete;
+
+    // Whether the move placed anything that can be released or taken back.
+    bool Placed() const;
+    // Lets a copied photo leave its card when the move is closed: ERROR_FILE_INVALID
+    // when it changed since it was copied, or why the system will not delete it.
+    // Nothing goes before Close. A renamed photo has left its place already.
+    DWORD Release();
+    // Takes a Release back before Close: the photo stays. False where the system refuses.
+    bool Keep();
+    // How a move was taken back.
+    enum class Undone {
+        Whole,      // the photo is where it was, and nothing of the move is left
+        CopyLeft,   // as Whole, but a copy could not be removed: Leftover names it
+        StillMoved  // the renamed photo could not get its name back: it stays moved, with its backup
+    };
+    // Takes the move back: the copies it made go, a renamed photo gets its old name back.
+    Undone Undo(std::wstring& Leftover);
+    // Lets go of the move: a released photo is deleted now.
+    void Close();
+
+private:
+    friend class FileMover;
+    enum class Placement { None, Copied, Renamed, RenamedByName, BackedUp };
+    struct State;
+    State& Fresh(const std::wstring& Source, const std::wstring& Target);
+    std::unique_ptr<State> FState;
 };
 
 // The moves of one run; what it learns of the volumes holds for the run.
@@ -74,6 +114,11 @@ public:
     // Backup's name that is byte for byte the photo counts as its backup and stays.
     DWORD Move(const std::wstring& Source, const std::wstring& Target, const std::wstring& Backup, bool& BackupSide,
                std::wstring* Leftover = nullptr);
+    // Moves as Move does, but a photo copied across volumes stays on its card until
+    // Placed is released and closed, and the move can be taken back (PlacedMove).
+    // On a failure Placed holds nothing and the photo is where it was, as after Move.
+    DWORD Place(const std::wstring& Source, const std::wstring& Target, const std::wstring& Backup, PlacedMove& Placed,
+                bool& BackupSide, std::wstring* Leftover = nullptr);
 
 private:
     enum class Way { InPlace, Rename, Copy };
@@ -81,7 +126,9 @@ private:
     bool TwoVolumes(const std::wstring& Target, const std::wstring& Backup);
     const std::wstring& VolumeOf(const std::wstring& Directory, int Slot);
     DWORD CopyVerifiedThenDelete(const std::wstring& Source, const std::wstring& Target, const std::wstring& Backup,
-                                 Way How, bool& BackupSide, std::wstring* Leftover);
+                                 Way How, bool& BackupSide, std::wstring* Leftover, PlacedMove* Hold = nullptr);
+    DWORD PlaceOrFail(const std::wstring& Source, const std::wstring& Target, const std::wstring& Backup,
+                      PlacedMove& Placed, bool& BackupSide, std::wstring* Leftover);
     DWORD CopyBytes(HANDLE Source, uint64_t Size, VerifiedCopy* Copy, VerifiedCopy* Backup, uint32_t& Checksum,
                     bool& BackupSide);
 

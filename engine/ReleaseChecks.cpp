@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 
 #include "engine/FileMove.h"
@@ -69,16 +70,17 @@ bool SameDirectory(const std::wstring& Path1, const std::wstring& Path2) {
     return SamePath(WithoutTrailingDelimiter(Path1), WithoutTrailingDelimiter(Path2));
 }
 
-std::wstring BackupRefusal(const std::wstring& Backup, const std::wstring& Input, const std::wstring& Output) {
-    if (!forms::DirectoryExists(Backup)) return kInvalidBackupDirectory;
-    // The folder and each folder above it, each asked of the file system: a second spelling of
-    // the input (a share, 8.3 names) is found as the input.
-    std::wstring folder = WithoutTrailingDelimiter(Backup);
+namespace {
+
+// Whether Folder or a folder above it is one of Containers, each asked of the file system: a
+// second spelling (a share, 8.3 names) is found as the folder it names. Folder itself is
+// skipped unless WithItself.
+bool WithinAny(const std::wstring& Folder, std::initializer_list<const std::wstring*> Containers, bool WithItself) {
+    std::wstring folder = WithoutTrailingDelimiter(Folder);
     for (int depth = 0; depth < 256; ++depth) {
-        if (SameDirectory(folder, Input) || SameDirectory(folder, Output))
-            return L"The backup directory must be neither the input nor the output directory, nor lie inside "
-                   L"either: " +
-                   Backup;
+        if (WithItself || depth > 0)
+            for (const std::wstring* container : Containers)
+                if (SameDirectory(folder, *container)) return true;
         const size_t slash = folder.find_last_of(L"\\/");
         if (slash == std::wstring::npos || slash + 1 >= folder.size()) break;
         // "D:\Backup" goes up to "D:\", a share's "\\server\share" no further.
@@ -90,6 +92,25 @@ std::wstring BackupRefusal(const std::wstring& Backup, const std::wstring& Input
         if (parent == folder) break;
         folder = parent;
     }
+    return false;
+}
+
+}  // namespace
+
+std::wstring BackupRefusal(const std::wstring& Backup, const std::wstring& Input, const std::wstring& Output) {
+    if (!forms::DirectoryExists(Backup)) return kInvalidBackupDirectory;
+    if (WithinAny(Backup, {&Input, &Output}, true))
+        return L"The backup directory must be neither the input nor the output directory, nor lie inside "
+               L"either: " +
+               Backup;
+    return {};
+}
+
+std::wstring OutputInsideInputRefusal(const std::wstring& Input, const std::wstring& Output) {
+    if (WithinAny(Output, {&Input}, false))
+        return L"With subfolders included, the output directory must not lie inside the input directory, whose "
+               L"subfolders are filed: " +
+               Output;
     return {};
 }
 

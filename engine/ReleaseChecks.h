@@ -39,6 +39,12 @@ bool SameDirectory(const std::wstring& Path1, const std::wstring& Path2);
 // system tells folders apart (not by their text). Empty when it passes.
 std::wstring BackupRefusal(const std::wstring& Backup, const std::wstring& Input, const std::wstring& Output);
 
+// The check of a run that includes the input's subfolders: the output directory
+// must not lie inside the input directory (its files would be listed and filed
+// again), as the file system tells folders apart. The same directory passes
+// (the window asks, KamdropCmd wants --yes). Empty when it passes.
+std::wstring OutputInsideInputRefusal(const std::wstring& Input, const std::wstring& Output);
+
 // Whether the output's and the backup's volumes have room for what a run with a
 // backup copies: every file to the backup, and to the output the files that do
 // not stay on their own volume. Empty when they have, or when the free space

@@ -20,6 +20,9 @@ constexpr DWORD kErrorNoOutputDirectory = 0x20000001;
 // A plan cannot tell whether the file would move: the free space of its
 // target's volume is not known.
 constexpr DWORD kErrorFreeSpaceUnknown = 0x20000002;
+// Another file of the file's shot cannot move, and a shot's files move together
+// or not at all (FileResult::ShotFailure names that file).
+constexpr DWORD kErrorShotStaysTogether = 0x20000003;
 
 struct FileResult {
     std::wstring Source;
@@ -38,6 +41,11 @@ struct FileResult {
     ReleaseDate Date;
     // The failure is the backup's: Error is what its directory or volume said.
     bool BackupFailed = false;
+    // With kErrorShotStaysTogether: the name of the shot's file that cannot move.
+    std::wstring ShotFailure;
+    // The photo could not leave its card after the rest of its shot had: Leftover
+    // names its copies, which stay with the shot under their new names.
+    bool CopyKept = false;
     bool Moved() const { return Error == ERROR_SUCCESS; }
     // A plan's answer when it cannot tell: neither "would move" nor "would fail".
     bool Unsure() const { return Error == kErrorFreeSpaceUnknown; }
@@ -64,9 +72,11 @@ public:
     // Another file's date has been read; Done of Count. False stops the run
     // before any file moves.
     virtual bool DateRead(int Done, int Count);
-    // The files stand in date order, Days[i] the day ("yyyy-mm-dd") of Files[i];
-    // they follow in this order. False ends the run before any file moves.
-    virtual bool Sorted(const std::vector<std::wstring>& Files, const std::vector<std::wstring>& Days);
+    // The files stand in the order they move, Days[i] the day ("yyyy-mm-dd") of
+    // Files[i] and Numbers[i] its number of that day (the files of a shot share
+    // theirs). False ends the run before any file moves.
+    virtual bool Sorted(const std::vector<std::wstring>& Files, const std::vector<std::wstring>& Days,
+                        const std::vector<int>& Numbers);
     // File Index (from 0, in date order) is next.
     virtual void FileStarting(int Index, const std::wstring& Source);
     // File Index is done, moved or not. False stops the run after it.
@@ -81,6 +91,12 @@ protected:
 };
 
 enum class ReleaseMode { Move, Plan };
+
+// Whether a shot's files (one folder's files whose names are equal up to the
+// first dot: IMG_0001.CR2, IMG_0001.JPG, IMG_0001.CR2.xmp) move as one: one
+// number of their day, their photo's date, each keeping all after its shot's
+// name as its extension, and none moves unless all can.
+enum class ShotFiles { Apart, Together };
 
 // Sorts Files (in the order the directory was listed) by file date and moves
 // each in turn to its new name; Files ends in date order. A file that cannot
@@ -98,7 +114,14 @@ enum class ReleaseMode { Move, Plan };
 // then ends on the date error.
 // Dates tells where the dates come from: the files' own (the default), or the
 // photos' records where they have one.
+// With Shots Together, a shot's files are placed under their new names one
+// after the other (copied and verified, or renamed), and only once all stand
+// do their photos leave the card; when one cannot move, those placed are taken
+// back and every file of the shot stays with a reason (kErrorShotStaysTogether
+// for the others). Should a photo refuse to leave its card after others of its
+// shot have left, the shot stands whole under its number and that photo stays
+// on the card too (FileResult::CopyKept).
 void ReleaseFiles(std::vector<std::wstring>& Files, ReleaseObserver& Observer, ReleaseMode Mode = ReleaseMode::Move,
-                  DateSource Dates = DateSource::File);
+                  DateSource Dates = DateSource::File, ShotFiles Shots = ShotFiles::Apart);
 
 }  // namespace engine

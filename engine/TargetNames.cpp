@@ -1,5 +1,6 @@
 #include "engine/TargetNames.h"
 
+#include "engine/CardFiles.h"
 #include "runtime/SysUtils.h"
 
 namespace engine {
@@ -34,9 +35,13 @@ int DayCounter::Next(const std::wstring& Day) {
 }
 
 std::wstring BuildTargetName(const std::wstring& OutputDirectory, const std::wstring& Day, const std::wstring& Label,
-                             int Counter, const std::wstring& Source) {
-    std::wstring name = Day + L"_" + Label + (Counter < 10 ? L"_0" : L"_") + std::to_wstring(Counter) +
-                        forms::AsciiLowerCase(forms::ExtractFileExt(Source));
+                             int Counter, const std::wstring& Source, NameExtension Extension) {
+    const std::wstring extension =
+        Extension == NameExtension::Shot
+            ? std::wstring(ShotExtension(std::wstring_view(Source).substr(Source.find_last_of(L"\\/:") + 1)))
+            : forms::ExtractFileExt(Source);
+    std::wstring name =
+        Day + L"_" + Label + (Counter < 10 ? L"_0" : L"_") + std::to_wstring(Counter) + forms::AsciiLowerCase(extension);
     // A label is free text: a separator or a stream colon in it would place
     // the file outside the output directory or into a stream of another file.
     if (name.find_first_of(L"\\/:") != std::wstring::npos) return {};

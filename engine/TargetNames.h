@@ -22,11 +22,17 @@ private:
     int FCounter = 0;
 };
 
+// Which end of Source's name its new name keeps: its extension (from the last
+// dot), or, for a file of a shot kept together, all after its shot's name (from
+// the first dot: "IMG_0001.CR2.xmp" keeps ".cr2.xmp", ShotExtension).
+enum class NameExtension { Last, Shot };
+
 // The new full path of Source: output directory, "yyyy-mm-dd", "_", label,
 // the day counter ("_0n" below 10) and the lower-cased extension. Empty when
 // the name would not be a single file name inside the output directory
 // (the label holds "\", "/" or ":").
 std::wstring BuildTargetName(const std::wstring& OutputDirectory, const std::wstring& Day,
-                             const std::wstring& Label, int Counter, const std::wstring& Source);
+                             const std::wstring& Label, int Counter, const std::wstring& Source,
+                             NameExtension Extension = NameExtension::Last);
 
 }  // namespace engine

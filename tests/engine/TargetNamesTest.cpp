@@ -40,4 +40,20 @@ TEST(TargetNamesTest, NameIsDirectoryDateLabelCounterAndLowerCasedExtension) {
         EXPECT_EQ(BuildTargetName(c.directory, L"2023-01-11", c.label, c.counter, c.source), c.target) << c.source;
 }
 
+// A file of a shot kept together keeps all after its shot's name: a sidecar of a sidecar's
+// spelling stays the sidecar of its very file.
+TEST(TargetNamesTest, ShotFileKeepsAllAfterItsShotName) {
+    const struct {
+        const wchar_t *source, *target;
+    } cases[] = {
+        {L"E:\\DCIM\\100CANON\\IMG_0007.CR2", L"D:\\P\\2023-01-11_Trip_07.cr2"},
+        {L"E:\\DCIM\\100CANON\\IMG_0007.CR2.xmp", L"D:\\P\\2023-01-11_Trip_07.cr2.xmp"},
+        {L"E:\\DCIM.1\\IMG_0007", L"D:\\P\\2023-01-11_Trip_07"},
+        {L"E:\\DCIM\\.hidden.jpg", L"D:\\P\\2023-01-11_Trip_07.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildTargetName(L"D:\\P", L"2023-01-11", L"Trip", 7, c.source, NameExtension::Shot), c.target)
+            << c.source;
+}
+
 }  // namespace
