@@ -51,6 +51,12 @@ std::wstring ParseCommandLine(int Count, wchar_t** Arguments, CommandLine& Resul
         } else if (argument == L"--yes") {
             once(argument);
             Result.Yes = true;
+        } else if (argument == L"--subfolders") {
+            once(argument);
+            Result.Subfolders = true;
+        } else if (argument == L"--keep-shots") {
+            once(argument);
+            Result.KeepShots = true;
         } else if (argument.starts_with(L"--date=") || argument == L"--date") {
             once(L"--date");
             const std::wstring value = argument.size() > 7 ? argument.substr(7) : std::wstring();
@@ -103,7 +109,7 @@ const wchar_t* UsageText() {
            L"at 01 every day. A file of the new name is never replaced.\n"
            L"\n"
            L"KamdropCmd INPUT OUTPUT LABEL [--dry-run] [--yes] [--report FILE] [--date=photo]\n"
-           L"           [--backup DIR]\n"
+           L"           [--backup DIR] [--subfolders] [--keep-shots]\n"
            L"\n"
            L"  INPUT          the card's folder, e.g. E:\\DCIM\\100CANON\n"
            L"  OUTPUT         the folder the photos go to\n"
@@ -121,6 +127,14 @@ const wchar_t* UsageText() {
            L"                 a photo leaves the card only when both copies stand, whole\n"
            L"                 and verified. DIR must exist, on another disk at best, and\n"
            L"                 be neither INPUT nor OUTPUT nor lie inside either\n"
+           L"  --subfolders   INPUT's subfolders too, at any depth (not hidden or system\n"
+           L"                 ones): a card's root files the whole card into OUTPUT under\n"
+           L"                 one counter per day; only photos, RAW files, videos and\n"
+           L"                 sidecars move. OUTPUT must not lie inside INPUT\n"
+           L"  --keep-shots   one folder's files named alike up to the first dot\n"
+           L"                 (IMG_0001.CR2, IMG_0001.JPG, IMG_0001.CR2.xmp) are one shot:\n"
+           L"                 one number, each keeping its extensions (_07.cr2, _07.jpg,\n"
+           L"                 _07.cr2.xmp); they move all together or none\n"
            L"  --             ends the options (for a label that begins with \"-\")\n"
            L"  --help, -h, /? shows this text\n"
            L"\n"

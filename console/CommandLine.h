@@ -1,6 +1,6 @@
 #pragma once
 // The command line of KamdropCmd: INPUT OUTPUT LABEL [--dry-run] [--yes] [--report FILE]
-// [--date=photo|file] [--backup DIR].
+// [--date=photo|file] [--backup DIR] [--subfolders] [--keep-shots].
 
 #include <string>
 

@@ -209,6 +209,9 @@ std::wstring RefusalOf(CommandLine& Options) {
     if (const std::wstring characters = engine::UnnameableCharacters(engine::FilterLabel(Options.Label));
         !characters.empty())
         return engine::UnnameableLabelRefusal(characters);
+    if (Options.Subfolders)
+        if (std::wstring refusal = engine::OutputInsideInputRefusal(Options.Input, Options.Output); !refusal.empty())
+            return refusal;
     if (engine::SameDirectory(Options.Input, Options.Output)) {
         if (!Options.Yes) return std::wstring(engine::kSameDirectories) + L"\r\nAdd --yes to continue.";
         Options.Output = Options.Input;
@@ -284,12 +287,14 @@ int Run(int Count, wchar_t** Arguments, ConsoleStream& Output, ConsoleStream& Er
     std::vector<std::wstring> files;
     std::wstring error;
     try {
-        files = engine::ListFiles(options.Input);
+        files = engine::ListFiles(options.Input,
+                                  options.Subfolders ? engine::ListingDepth::Subfolders : engine::ListingDepth::Directory);
         if (files.empty())
             Output.Write(L"No files found.\n");
         else
             engine::ReleaseFiles(files, release, options.DryRun ? engine::ReleaseMode::Plan : engine::ReleaseMode::Move,
-                                 options.PhotoDates ? engine::DateSource::Photo : engine::DateSource::File);
+                                 options.PhotoDates ? engine::DateSource::Photo : engine::DateSource::File,
+                                 options.KeepShots ? engine::ShotFiles::Together : engine::ShotFiles::Apart);
     } catch (const forms::Exception& exception) {
         // The card could not be read: its listing broke off, or a date could not be read.
         error = ConsoleText(AsSentence(exception.Message()), L" ");

@@ -112,6 +112,98 @@ TEST(KamdropCmdTest, WindowAndConsoleGiveTheSameNamesAndFailuresOnTwinCards) {
     EXPECT_TRUE(consoleCard.Exists(L"out\\2023-01-12_Summer_trip_02"));
 }
 
+// A card as a camera leaves it: two camera folders, videos under another folder, RAW+JPEG pairs,
+// sidecars of both spellings, a name used in both camera folders, a shot whose JPEG's new name is
+// taken, and the camera's own files. Each file with its new name in the order the files move,
+// and whether it moves (a shot that cannot move stays whole on the card).
+void MakeWholeCard(const TempTree& tree) {
+    for (const wchar_t* folder : {L"in", L"out", L"in\\DCIM", L"in\\DCIM\\100CANON", L"in\\DCIM\\101CANON",
+                                  L"in\\DCIM\\CANONMSC", L"in\\PRIVATE", L"in\\PRIVATE\\M4ROOT",
+                                  L"in\\PRIVATE\\M4ROOT\\CLIP", L"in\\MISC"})
+        tree.MakeDirectory(folder);
+    tree.MakeFile(L"in\\DCIM\\100CANON\\IMG_0001.CR2", 2023, 1, 11, 9);
+    tree.MakeFile(L"in\\DCIM\\100CANON\\IMG_0001.JPG", 2023, 1, 11, 9);
+    tree.MakeFile(L"in\\DCIM\\100CANON\\IMG_0001.CR2.xmp", 2023, 2, 1, 8);
+    tree.MakeFile(L"in\\DCIM\\100CANON\\IMG_0002.JPG", 2023, 1, 11, 10);
+    tree.MakeFile(L"in\\DCIM\\100CANON\\IMG_0002.XMP", 2023, 1, 11, 10, 30);
+    tree.MakeFile(L"in\\DCIM\\101CANON\\IMG_0001.JPG", 2023, 1, 11, 11);
+    tree.MakeFile(L"in\\DCIM\\101CANON\\IMG_0003.CR2", 2023, 1, 11, 12);
+    tree.MakeFile(L"in\\DCIM\\101CANON\\IMG_0003.JPG", 2023, 1, 11, 12);
+    tree.MakeFile(L"in\\DCIM\\101CANON\\MVI_0004.MOV", 2023, 1, 12, 9);
+    tree.MakeFile(L"in\\DCIM\\101CANON\\MVI_0004.THM", 2023, 1, 12, 9);
+    tree.MakeFile(L"in\\PRIVATE\\M4ROOT\\CLIP\\C0001.MP4", 2023, 1, 12, 8);
+    tree.MakeFile(L"in\\DCIM\\CANONMSC\\M0100.CTG", 2023, 1, 11, 13);
+    tree.MakeFile(L"in\\MISC\\AUTPRINT.MRK", 2023, 1, 11, 13);
+    tree.MakeFile(L"out\\2023-01-11_Trip_04.jpg", 2022, 1, 1);
+}
+
+const struct {
+    const wchar_t *source, *target;
+    bool moves;
+} kWholeCardNames[] = {
+    {L"DCIM\\100CANON\\IMG_0001.CR2", L"2023-01-11_Trip_01.cr2", true},
+    {L"DCIM\\100CANON\\IMG_0001.JPG", L"2023-01-11_Trip_01.jpg", true},
+    {L"DCIM\\100CANON\\IMG_0001.CR2.xmp", L"2023-01-11_Trip_01.cr2.xmp", true},
+    {L"DCIM\\100CANON\\IMG_0002.JPG", L"2023-01-11_Trip_02.jpg", true},
+    {L"DCIM\\100CANON\\IMG_0002.XMP", L"2023-01-11_Trip_02.xmp", true},
+    {L"DCIM\\101CANON\\IMG_0001.JPG", L"2023-01-11_Trip_03.jpg", true},
+    {L"DCIM\\101CANON\\IMG_0003.CR2", L"2023-01-11_Trip_04.cr2", false},
+    {L"DCIM\\101CANON\\IMG_0003.JPG", L"2023-01-11_Trip_04.jpg", false},
+    {L"PRIVATE\\M4ROOT\\CLIP\\C0001.MP4", L"2023-01-12_Trip_01.mp4", true},
+    {L"DCIM\\101CANON\\MVI_0004.MOV", L"2023-01-12_Trip_02.mov", true},
+    {L"DCIM\\101CANON\\MVI_0004.THM", L"2023-01-12_Trip_02.thm", true},
+};
+
+// With --subfolders and --keep-shots, the card's root files the whole card: its lines, the dry
+// run's and the report's rows in the order the files move, each shot under one number, and the
+// camera's own files stay.
+TEST(KamdropCmdTest, WholeCardFilesEachShotUnderOneNumberAsItsDryRunSaid) {
+    TempTree tree;
+    MakeWholeCard(tree);
+    const std::wstring in = tree.Path(L"in"), out = tree.Path(L"out"), report = tree.Path(L"r.csv");
+    const std::vector<std::wstring> options{in, out, L"Trip", L"--subfolders", L"--keep-shots", L"--report", report};
+    std::vector<std::wstring> dryRun = options;
+    dryRun.push_back(L"--dry-run");
+    // The report never takes a name of a shot's file.
+    std::vector<std::wstring> onASidecar = dryRun;
+    onASidecar[6] = tree.Path(L"out\\2023-01-11_Trip_02.xmp");
+    const KamdropCmdResult refused = RunKamdropCmd(onASidecar);
+    EXPECT_EQ(refused.ExitStatus, 2u);
+    EXPECT_TRUE(refused.Errors.starts_with("The report file would take the name of a file this run files")) << refused.Errors;
+    const KamdropCmdResult plan = RunKamdropCmd(dryRun);
+    const std::string planned = WholeFile(report);
+    const KamdropCmdResult run = RunKamdropCmd(options);
+    EXPECT_EQ(plan.ExitStatus, 1u) << plan.Errors;
+    EXPECT_EQ(run.ExitStatus, 1u) << run.Errors;
+    std::vector<std::wstring> planLines = plan.Lines(), lines = run.Lines();
+    const size_t count = std::size(kWholeCardNames);
+    ASSERT_EQ(lines.size(), count + 1) << run.Output;
+    ASSERT_EQ(planLines.size(), count + 1) << plan.Output;
+    const std::string rows = WholeFile(report);
+    size_t planRow = 0, row = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& file = kWholeCardNames[i];
+        const std::wstring line = (file.moves ? L"OK   " : L"FAIL ") + in + L"\\" + file.source + L" -> " + out + L"\\" +
+                                  file.target;
+        EXPECT_TRUE(lines[i].starts_with(line)) << forms::WideToUtf8(lines[i]);
+        EXPECT_EQ(planLines[i], lines[i]);
+        EXPECT_EQ(tree.Exists(L"in\\" + std::wstring(file.source)), !file.moves) << forms::WideToUtf8(file.source);
+        // Each file's report row, after the one before it.
+        std::string source(1, '"');
+        source += forms::WideToUtf8(in + L"\\" + file.source);
+        source += "\",";
+        planRow = planned.find(source, planRow);
+        row = rows.find(source, row);
+        EXPECT_NE(planRow, std::string::npos) << planned;
+        EXPECT_NE(row, std::string::npos) << rows;
+    }
+    EXPECT_TRUE(lines[6].ends_with(L"(It stays with its shot: IMG_0003.JPG cannot move.)")) << forms::WideToUtf8(lines[6]);
+    EXPECT_EQ(tree.Content(L"out\\2023-01-11_Trip_01.cr2.xmp"), "in\\DCIM\\100CANON\\IMG_0001.CR2.xmp");
+    EXPECT_EQ(tree.Content(L"out\\2023-01-11_Trip_04.jpg"), "out\\2023-01-11_Trip_04.jpg");
+    EXPECT_TRUE(tree.Exists(L"in\\DCIM\\CANONMSC\\M0100.CTG"));
+    EXPECT_TRUE(tree.Exists(L"in\\MISC\\AUTPRINT.MRK"));
+}
+
 // Each card is planned, then released: the plan changes nothing on disk and
 // its lines are the run's lines, failures included (a name taken, in the same
 // folder a name freed by a file moved before).
@@ -208,6 +300,13 @@ TEST(KamdropCmdTest, ExitStatusesAndRefusalsThatMoveNothing) {
         {{in, out, L"x"}, 3, L"Invalid argument to date encode.", true},
         {{in, out, L"x", L"--dry-run"}, 0, L"OK   "},
         {{tree.Path(L"empty"), out, L"x"}, 0, L"No files found."},
+        {{in, out, L"x", L"--subfolders", L"--subfolders"}, 2, L"--subfolders is given twice."},
+        {{in, out, L"x", L"--keep-shots", L"--keep-shots"}, 2, L"--keep-shots is given twice."},
+        {{in, out, L"x", L"--subfolder"}, 2, L"Unknown option: --subfolder"},
+        {{in, out, L"x", L"--keep-shots=yes"}, 2, L"Unknown option: --keep-shots=yes"},
+        {{in, L"in\\sub", L"x", L"--subfolders"}, 2, L"With subfolders included, the output directory must not lie"},
+        {{in, L"IN\\SUB\\..\\sub\\", L"x", L"--keep-shots", L"--subfolders"}, 2,
+         L"With subfolders included, the output directory must not lie"},
         {{L"--help"}, 0, L"Files the photos of a camera card"},
         {{L"/?"}, 0, L"Files the photos of a camera card"},
         {{L"-h", in}, 0, L"Files the photos of a camera card"},
