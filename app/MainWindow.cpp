@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "app/ResultMarks.h"
+#include "engine/CardFiles.h"
+#include "engine/FileListing.h"
 #include "engine/FileMove.h"
 #include "engine/ReleaseChecks.h"
 #include "engine/ReleaseRun.h"
@@ -402,6 +404,9 @@ void TKamdropForm::CreateOptionsMenu() {
     MainMenu->Items().Add(OptionsMenuItem);
     AddOptionSwitch(PhotoDatesMenuItem, L"PhotoDatesMenuItem", L"&Date from the photo's record", L"PhotoDates",
                     FPhotoDates);
+    AddOptionSwitch(SubfoldersMenuItem, L"SubfoldersMenuItem", L"Include &subfolders", L"Subfolders", FSubfolders);
+    AddOptionSwitch(KeepShotsMenuItem, L"KeepShotsMenuItem", L"&Keep a shot's files together", L"KeepShots",
+                    FKeepShots);
     auto* separator = new TMenuItem(this);
     separator->SetCaption(L"-");
     OptionsMenuItem->Add(separator);
@@ -758,9 +763,19 @@ void TKamdropForm::HandleStartButtonClick(TObject*) {
             return;
         }
     }
+    if (FSubfolders) {
+        if (const std::wstring refusal = engine::OutputInsideInputRefusal(source, target); !refusal.empty()) {
+            MessageDlg(refusal, mtInformation, mbOK);
+            return;
+        }
+    }
 
+    FListingSubfolders = FSubfolders;
     DirReader->SetDirectory(IncludeTrailingPathDelimiter(source));
     DirReader->SetFilemask(L"*.*");
+    // A whole card as the engine lists one: no hidden or system folder, no link to a folder.
+    DirReader->SetRecursive(FListingSubfolders);
+    DirReader->SetSkippedDirectoryAttributes(FListingSubfolders ? engine::kSkippedFolderAttributes : 0);
     DirReader->SetOnFileFound(Bind<&TKamdropForm::HandleFileFound>(this));
     DirReader->SetOnReady(Bind<&TKamdropForm::HandleReaderReady>(this));
     StartButton->SetEnabled(false);
@@ -771,9 +786,11 @@ void TKamdropForm::HandleStartButtonClick(TObject*) {
     DirReader->Start();
 }
 
-// A copy an earlier run left unfinished is never a photo.
+// A copy an earlier run left unfinished is never a photo; of a whole card only photos, RAW files,
+// videos and sidecars are filed, and the camera's own files stay.
 void TKamdropForm::HandleFileFound(TObject*, const std::wstring& FileName) {
-    if (!engine::IsTemporaryCopyName(FileName.substr(FileName.find_last_of(L'\\') + 1))) FileQueue->Add(FileName);
+    const std::wstring name = FileName.substr(FileName.find_last_of(L'\\') + 1);
+    if (!engine::IsTemporaryCopyName(name) && (!FListingSubfolders || engine::IsCardFile(name))) FileQueue->Add(FileName);
 }
 
 void TKamdropForm::HandleReaderReady(TObject*) {
@@ -906,7 +923,8 @@ void TKamdropForm::ReleaseFiles() {
     ReleaseView view(*this);
     try {
         engine::ReleaseFiles(files, view, engine::ReleaseMode::Move,
-                             FPhotoDates ? engine::DateSource::Photo : engine::DateSource::File);
+                             FPhotoDates ? engine::DateSource::Photo : engine::DateSource::File,
+                             FKeepShots ? engine::ShotFiles::Together : engine::ShotFiles::Apart);
     } catch (...) {
         view.EndUpdate();
         throw;

@@ -56,6 +56,8 @@ public:
     forms::TMenuItem* Software1 = nullptr;
     forms::TMenuItem* OptionsMenuItem = nullptr;
     forms::TMenuItem* PhotoDatesMenuItem = nullptr;
+    forms::TMenuItem* SubfoldersMenuItem = nullptr;
+    forms::TMenuItem* KeepShotsMenuItem = nullptr;
     forms::TMenuItem* BackupFolderMenuItem = nullptr;
     forms::TMenuItem* NoBackupMenuItem = nullptr;
 
@@ -95,6 +97,10 @@ public:
     void SetBackupDirectory(std::wstring Directory);
     // Each file's date from its photo's record where it has one, not from the file (off by default).
     bool PhotoDates() const { return FPhotoDates; }
+    // The input folder's subfolders filed with it, a card's photos, videos and sidecars only (off by default).
+    bool Subfolders() const { return FSubfolders; }
+    // A shot's files (IMG_0001.CR2, IMG_0001.JPG, IMG_0001.xmp) under one number, all or none (off by default).
+    bool KeepShots() const { return FKeepShots; }
 
 protected:
     // Builds the components without ending the layout read, for a derived form
@@ -147,6 +153,10 @@ private:
     std::vector<forms::TMenuItem*> FBackupHistoryItems;
     std::vector<OptionSwitch> FOptionSwitches;
     bool FPhotoDates = false;
+    bool FSubfolders = false;
+    bool FKeepShots = false;
+    // Whether the run in hand lists the subfolders: the option as it was at Start.
+    bool FListingSubfolders = false;
 };
 
 extern TKamdropForm* KamdropForm;

@@ -132,7 +132,8 @@ void TDirReader::ReadDirectory(const std::wstring& Dir) {
             if (name == L"." || name == L"..") {
                 // never reported
             } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (FRecursive) ReadDirectory(Dir + name + L"\\");
+                if (FRecursive && !(entry.dwFileAttributes & FSkippedDirectoryAttributes))
+                    ReadDirectory(Dir + name + L"\\");
             } else if (MaskAccepts(FFileMask, name) &&
                        (FDelayTimeStamp == 0 ||
                         FDelayTimeStamp <= SecondsBetween(FileDate(entry.ftLastWriteTime), forms::Now())) &&

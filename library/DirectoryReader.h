@@ -44,6 +44,11 @@ public:
     int32_t DelayLastAccess() const { return FDelayLastAccess; }
     void SetDelayLastAccess(int32_t value);
     forms::TStrings& ExcludeDirs() const { return *FExcludeDirs; }
+    // With Recursive, subdirectories with any of these attributes are not entered
+    // (hidden or system folders, links to folders elsewhere); 0 (the default)
+    // enters every one.
+    DWORD SkippedDirectoryAttributes() const { return FSkippedDirectoryAttributes; }
+    void SetSkippedDirectoryAttributes(DWORD value) { FSkippedDirectoryAttributes = value; }
     // Milliseconds between passes through the pending messages during the walk;
     // 0 (the default) processes them after every entry. Each pass costs a round
     // trip to the window system, which in a directory of thousands of files
@@ -83,6 +88,7 @@ private:
     int32_t FDelayTimeStamp = 0;
     int32_t FDelayLastAccess = 0;
     int FMessageInterval = 0;
+    DWORD FSkippedDirectoryAttributes = 0;
     LONGLONG FNextMessages = 0;
     std::unique_ptr<forms::TStringList> FExcludeDirs;
     TFileFoundEvent FFileFound;

@@ -55,9 +55,11 @@ TEST(MainWindowTest, FieldsCaptionsAndMenusAreLaidOut) {
     EXPECT_EQ(form->MainMenu->Items().Items(1), form->OptionsMenuItem);
     EXPECT_EQ(form->OptionsMenuItem->Caption(), L"&Options");
     EXPECT_EQ(form->OptionsMenuItem->Items(0)->Caption(), L"&Date from the photo's record");
-    EXPECT_EQ(form->OptionsMenuItem->Items(1)->Caption(), L"-");
-    EXPECT_EQ(form->OptionsMenuItem->Items(2)->Caption(), L"&Backup folder...");
-    EXPECT_EQ(form->OptionsMenuItem->Items(3)->Caption(), L"No &backup");
+    EXPECT_EQ(form->OptionsMenuItem->Items(1)->Caption(), L"Include &subfolders");
+    EXPECT_EQ(form->OptionsMenuItem->Items(2)->Caption(), L"&Keep a shot's files together");
+    EXPECT_EQ(form->OptionsMenuItem->Items(3)->Caption(), L"-");
+    EXPECT_EQ(form->OptionsMenuItem->Items(4)->Caption(), L"&Backup folder...");
+    EXPECT_EQ(form->OptionsMenuItem->Items(5)->Caption(), L"No &backup");
     EXPECT_EQ(form->MainMenu->Items().Items(2), form->InfoMenuItem);
     EXPECT_EQ(form->InfoMenuItem->Items(0)->Caption(), L"&Software");
     EXPECT_EQ(form->InfoMenuItem->Items(1)->Caption(), L"&About");

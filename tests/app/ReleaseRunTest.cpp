@@ -709,4 +709,45 @@ TEST_F(ReleaseRunTest, PhotoDatesOptionNamesPhotosByTheirRecord) {
     EXPECT_TRUE(InOut(L"2023-01-12_Holiday_01.txt"));
 }
 
+// With "Include subfolders" and "Keep a shot's files together" on, the card's root files the
+// whole card: the camera folders' photos under one counter per day, a RAW+JPEG pair and its
+// sidecar under one number, the camera's own files and hidden folders left where they are.
+// An output folder inside the card is refused before anything moves.
+TEST_F(ReleaseRunTest, WholeCardOptionsFileEveryShotUnderOneNumber) {
+    for (const wchar_t* folder : {L"in\\DCIM", L"in\\DCIM\\100CANON", L"in\\DCIM\\101CANON", L"in\\DCIM\\CANONMSC",
+                                  L"in\\Hidden"})
+        tree.MakeDirectory(folder);
+    SetFileAttributesW(tree.Path(L"in\\Hidden").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    tree.MakeFile(L"in\\DCIM\\100CANON\\IMG_0001.CR2", 2023, 1, 11, 9);
+    tree.MakeFile(L"in\\DCIM\\100CANON\\IMG_0001.JPG", 2023, 1, 11, 9);
+    tree.MakeFile(L"in\\DCIM\\100CANON\\IMG_0001.CR2.xmp", 2023, 2, 1, 9);
+    tree.MakeFile(L"in\\DCIM\\101CANON\\IMG_0001.JPG", 2023, 1, 11, 10);
+    tree.MakeFile(L"in\\DCIM\\CANONMSC\\M0100.CTG", 2023, 1, 11, 8);
+    tree.MakeFile(L"in\\Hidden\\IMG_0009.JPG", 2023, 1, 11, 8);
+    form->SubfoldersMenuItem->Click();
+    form->KeepShotsMenuItem->Click();
+
+    tree.MakeDirectory(L"in\\DCIM\\out");
+    SetFields(tree.Path(L"in"), tree.Path(L"in\\DCIM\\out"), L"Holiday");
+    {
+        DialogWatcher dialogs;
+        PressStart();
+        ASSERT_EQ(dialogs.Dialogs().size(), 1u);
+        EXPECT_TRUE(dialogs.Dialogs()[0].Text.starts_with(L"With subfolders included, the output directory must not"))
+            << testing::PrintToString(dialogs.Dialogs()[0].Text);
+        EXPECT_TRUE(Rows().empty());
+    }
+
+    SetFields(tree.Path(L"in"), tree.Path(L"out"), L"Holiday");
+    PressStart();
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    EXPECT_EQ(Rows().size(), 4u);
+    EXPECT_EQ(tree.Content(L"out\\2023-01-11_Holiday_01.cr2"), "in\\DCIM\\100CANON\\IMG_0001.CR2");
+    EXPECT_EQ(tree.Content(L"out\\2023-01-11_Holiday_01.jpg"), "in\\DCIM\\100CANON\\IMG_0001.JPG");
+    EXPECT_EQ(tree.Content(L"out\\2023-01-11_Holiday_01.cr2.xmp"), "in\\DCIM\\100CANON\\IMG_0001.CR2.xmp");
+    EXPECT_EQ(tree.Content(L"out\\2023-01-11_Holiday_02.jpg"), "in\\DCIM\\101CANON\\IMG_0001.JPG");
+    EXPECT_TRUE(tree.Exists(L"in\\DCIM\\CANONMSC\\M0100.CTG"));
+    EXPECT_TRUE(tree.Exists(L"in\\Hidden\\IMG_0009.JPG"));
+}
+
 }  // namespace

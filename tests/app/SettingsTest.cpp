@@ -168,7 +168,7 @@ TEST(MainWindowSettingsTest, BackupFolderAndItsHistoryAreKeptAndOffByDefault) {
     const std::wstring file = folder / L"Kamdrop.ini";
     auto* form = new TTestKamdropForm(Application, file);
     EXPECT_EQ(form->BackupDirectory(), L"");
-    EXPECT_EQ(form->OptionsMenuItem->Count(), 4) << "no history yet";
+    EXPECT_EQ(form->OptionsMenuItem->Count(), 6) << "no history yet";
     EXPECT_TRUE(form->NoBackupMenuItem->Checked());
     EXPECT_FALSE(form->BackupFolderMenuItem->Checked());
     form->SetBackupDirectory(L"F:\\Backup");
@@ -185,10 +185,10 @@ TEST(MainWindowSettingsTest, BackupFolderAndItsHistoryAreKeptAndOffByDefault) {
     EXPECT_TRUE(again->BackupFolderMenuItem->Checked());
     EXPECT_FALSE(again->NoBackupMenuItem->Checked());
     // Below the two commands: a separator and the history, the latest first.
-    ASSERT_EQ(again->OptionsMenuItem->Count(), 7);
-    EXPECT_EQ(again->OptionsMenuItem->Items(5)->Caption(), L"&1 f:\\backup");
-    EXPECT_EQ(again->OptionsMenuItem->Items(6)->Caption(), L"&2 G:\\Second");
-    again->OptionsMenuItem->Items(6)->Click();
+    ASSERT_EQ(again->OptionsMenuItem->Count(), 9);
+    EXPECT_EQ(again->OptionsMenuItem->Items(7)->Caption(), L"&1 f:\\backup");
+    EXPECT_EQ(again->OptionsMenuItem->Items(8)->Caption(), L"&2 G:\\Second");
+    again->OptionsMenuItem->Items(8)->Click();
     EXPECT_EQ(again->BackupDirectory(), L"G:\\Second");
     again->HandleNoBackupClick(again);
     EXPECT_EQ(RawValue(file, L"Kamdrop", L"BackupDirectory"), L"");
@@ -219,6 +219,35 @@ TEST(MainWindowSettingsTest, OptionSwitchesAreOffByDefaultAndWrittenOnlyWhenTurn
     EXPECT_FALSE(again->PhotoDatesMenuItem->Checked());
     EXPECT_EQ(RawValue(file, L"Kamdrop", L"PhotoDates"), L"0");
     forms::Free(again);
+}
+
+// The whole card's two options follow the same rule, each under its own key: turning one writes
+// that key alone.
+TEST(MainWindowSettingsTest, CardOptionsAreOffByDefaultAndKeptEachUnderItsKey) {
+    const struct {
+        forms::TMenuItem* TKamdropForm::*item;
+        bool (TKamdropForm::*value)() const;
+        const wchar_t *key, *otherKey;
+    } cases[] = {
+        {&TKamdropForm::SubfoldersMenuItem, &TKamdropForm::Subfolders, L"Subfolders", L"KeepShots"},
+        {&TKamdropForm::KeepShotsMenuItem, &TKamdropForm::KeepShots, L"KeepShots", L"Subfolders"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const std::wstring file = folder / L"Kamdrop.ini";
+        auto* form = new TTestKamdropForm(Application, file);
+        EXPECT_FALSE((form->*c.value)());
+        EXPECT_FALSE((form->*c.item)->Checked());
+        (form->*c.item)->Click();
+        EXPECT_TRUE((form->*c.value)());
+        EXPECT_EQ(RawValue(file, L"Kamdrop", c.key), L"1");
+        EXPECT_EQ(RawValue(file, L"Kamdrop", c.otherKey), L"<none>");
+        forms::Free(form);
+        auto* again = new TTestKamdropForm(Application, file);
+        EXPECT_TRUE((again->*c.value)());
+        EXPECT_TRUE((again->*c.item)->Checked());
+        forms::Free(again);
+    }
 }
 
 }  // namespace

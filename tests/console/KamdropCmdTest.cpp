@@ -204,6 +204,40 @@ TEST(KamdropCmdTest, WholeCardFilesEachShotUnderOneNumberAsItsDryRunSaid) {
     EXPECT_TRUE(tree.Exists(L"in\\MISC\\AUTPRINT.MRK"));
 }
 
+// The window with both options on (kept in its Kamdrop.ini) and KamdropCmd with both flags file
+// twin cards alike, by the names of the table the dry run was held to.
+TEST(KamdropCmdTest, WindowAndConsoleFileAWholeCardAlike) {
+    TempTree windowCard, consoleCard;
+    MakeWholeCard(windowCard);
+    MakeWholeCard(consoleCard);
+    windowCard.MakeDirectory(L"program");
+    const std::wstring ini = windowCard.Path(L"program\\Kamdrop.ini");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Kamdrop", L"Subfolders", L"1", ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Kamdrop", L"KeepShots", L"1", ini.c_str()));
+
+    KamdropDriver kamdrop(HostPathToWindows(KAMDROP_EXE), windowCard.Path(L"program"));
+    ASSERT_TRUE(kamdrop.WaitForMainWindow());
+    kamdrop.SetInput(windowCard.Path(L"in"));
+    kamdrop.SetOutput(windowCard.Path(L"out"));
+    kamdrop.SetLabel(L"Trip");
+    kamdrop.ClickStartAndWait();
+    const std::vector<KamdropDriver::Row> rows = kamdrop.Rows();
+    EXPECT_TRUE(kamdrop.Exit());
+    EXPECT_EQ(rows.size(), std::size(kWholeCardNames));
+
+    const KamdropCmdResult result = RunKamdropCmd(
+        {consoleCard.Path(L"in"), consoleCard.Path(L"out"), L"Trip", L"--subfolders", L"--keep-shots"});
+    EXPECT_EQ(result.ExitStatus, 1u) << result.Errors;
+    EXPECT_EQ(DiskState(consoleCard), DiskState(windowCard));
+    for (const auto& file : kWholeCardNames) {
+        EXPECT_EQ(windowCard.Content(L"out\\" + std::wstring(file.target)) ==
+                      forms::WideToUtf8(L"in\\" + std::wstring(file.source)),
+                  file.moves)
+            << forms::WideToUtf8(file.source);
+        EXPECT_EQ(windowCard.Exists(L"in\\" + std::wstring(file.source)), !file.moves) << forms::WideToUtf8(file.source);
+    }
+}
+
 // Each card is planned, then released: the plan changes nothing on disk and
 // its lines are the run's lines, failures included (a name taken, in the same
 // folder a name freed by a file moved before).

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "engine/CardFiles.h"
 #include "engine/FileDates.h"
 #include "engine/FileListing.h"
 #include "forms/Handles.h"
@@ -123,6 +124,30 @@ TEST(FileListingTest, ListsWhatTheDirectoryReaderReportsInItsOrder) {
     EXPECT_EQ(ListFiles(tree.Path() + L"\\"), collector.Files);
     // A folder gone is no empty card.
     EXPECT_THROW(ListFiles(tree.Path(L"missing")), forms::EListingError);
+}
+
+// With subfolders, the window's reader set as the window sets it (recursive, hidden and system
+// folders and links skipped) and the card's files kept as the window keeps them: the engine's
+// listing in the very same order, each subfolder's files where the folder is met.
+TEST(FileListingTest, SubfoldersListingIsTheDirectoryReadersInItsOrder) {
+    TempTree tree;
+    for (const wchar_t* folder : {L"b", L"a", L"a\\x", L"Z", L"hidden", L"system"}) tree.MakeDirectory(folder);
+    SetFileAttributesW(tree.Path(L"hidden").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(tree.Path(L"system").c_str(), FILE_ATTRIBUTE_SYSTEM);
+    for (const wchar_t* name : {L"1.jpg", L"b\\2.JPG", L"a\\3.cr2", L"a\\x\\4.mov", L"a\\5.jpg", L"Z\\6.xmp", L"Z\\7.ctg",
+                                L"hidden\\8.jpg", L"system\\9.jpg", L"0.jpg"})
+        tree.MakeFile(name, 2023, 1, 1);
+    FoundFiles collector;
+    library::TDirReader reader;
+    reader.SetDirectory(tree.Path());
+    reader.SetFilemask(L"*.*");
+    reader.SetRecursive(true);
+    reader.SetSkippedDirectoryAttributes(kSkippedFolderAttributes);
+    reader.SetOnFileFound(Bind<&FoundFiles::Found>(&collector));
+    reader.Start();
+    std::erase_if(collector.Files, [](const std::wstring& file) { return !IsCardFile(file); });
+    EXPECT_EQ(collector.Files.size(), 7u);
+    EXPECT_EQ(ListFiles(tree.Path(), ListingDepth::Subfolders), collector.Files);
 }
 
 }  // namespace
