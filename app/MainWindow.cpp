@@ -884,7 +884,10 @@ public:
             FForm.FilesListBox->Items().AddObject(Result.Leftover,
                                                   reinterpret_cast<TObject*>(static_cast<intptr_t>(kMarkFailed)));
             FForm.FResultDetails[Result.Leftover] =
-                L"A copy of " + Result.Source + L" that could not be removed again; the file is still on the card.";
+                Result.CopyKept ? L"A copy of " + Result.Source + L", kept with the rest of its shot; the file is still "
+                                  L"on the card too."
+                                : L"A copy of " + Result.Source + L" that could not be removed again; the file is still on "
+                                  L"the card.";
         }
         if (Index + 1 == FCount || FFrames.Due()) {
             const double started = NowMs();

@@ -21,11 +21,14 @@
 // - Dates from the photos' records: 2000 JPEGs of 3 MiB with an Exif block filed by
 //   KamdropCmd with --date=photo and without, in turns; and the bytes the capture-time
 //   reader reads of each of 50 MOV clips whose movie header is at the end.
+// - A whole card: 10000 photos in 20 camera folders of 500, filed with the subfolders,
+//   against the same photos in one folder, by the engine, by KamdropCmd and by the window.
 //
 //   kamdrop_bench.exe [--rounds R] [--emulated] [N...]
 //   kamdrop_bench.exe [--rounds R] --backup-only   the backup folder's comparison alone
 //   kamdrop_bench.exe [--rounds R] --dates-only    the photo dates' comparison alone
 //   kamdrop_bench.exe [--rounds R] --across-only   the comparison across volumes alone
+//   kamdrop_bench.exe [--rounds R] --card-only     the whole card's comparison alone
 //   kamdrop_bench.exe --only PART [N]   one run of one part, for a trace of Wine server requests:
 //                                       window, console, engine, plain, across-window, across-engine,
 //                                       across-flushed, across-backup-disk, across-backup-other,
@@ -125,15 +128,24 @@ void AddRow(const std::string& what, const Spread& now, const char* format, cons
 // ---- Photos ----
 
 // N photos over about a year, a few dozen a day, in scan order unlike date order.
-void MakePhotos(const TempTree& tree, const std::wstring& folder, int count) {
+// With perFolder, the same photos as a card holds them: perFolder of them in each camera folder
+// DCIM\100CANON, DCIM\101CANON, ..., their dates spread over all folders alike.
+void MakePhotos(const TempTree& tree, const std::wstring& folder, int count, int perFolder = 0) {
     tree.MakeDirectory(folder);
+    if (perFolder > 0) tree.MakeDirectory(folder + L"\\DCIM");
     unsigned seed = 12345;
     for (int i = 0; i < count; ++i) {
         seed = seed * 1103515245u + 12345u;
         int dayOfYear = static_cast<int>((seed >> 8) % 360);
         int second = static_cast<int>((seed >> 4) % 86000);
-        wchar_t name[32];
-        swprintf(name, 32, L"IMG_%05d.JPG", i);
+        wchar_t name[48];
+        if (perFolder > 0) {
+            swprintf(name, 48, L"DCIM\\%03dCANON", 100 + i / perFolder);
+            if (i % perFolder == 0) tree.MakeDirectory(folder + L"\\" + name);
+            swprintf(name, 48, L"DCIM\\%03dCANON\\IMG_%05d.JPG", 100 + i / perFolder, i);
+        } else {
+            swprintf(name, 48, L"IMG_%05d.JPG", i);
+        }
         tree.MakeFile(folder + L"\\" + name, 2023, 1 + dayOfYear / 30, 1 + dayOfYear % 28, second / 3600,
                       (second / 60) % 60, second % 60);
     }
@@ -262,6 +274,14 @@ private:
 
 int EngineLoop(const std::wstring& input, const std::wstring& output) {
     std::vector<std::wstring> files = engine::ListFiles(input);
+    QuietRelease release(output);
+    engine::ReleaseFiles(files, release);
+    return release.Moved();
+}
+
+// The engine filing a whole card, its subfolders with it.
+int EngineCardLoop(const std::wstring& input, const std::wstring& output) {
+    std::vector<std::wstring> files = engine::ListFiles(input, engine::ListingDepth::Subfolders);
     QuietRelease release(output);
     engine::ReleaseFiles(files, release);
     return release.Moved();
@@ -592,6 +612,95 @@ void PrintAcrossVolumes(const AcrossVolumes& r) {
                      }()),
                      "%.2f")
                     .c_str());
+}
+
+// ---- A whole card: its photos in camera folders against the same photos in one folder ----
+
+struct WholeCard {
+    int Folders = 0, PerFolder = 0;
+    std::vector<double> EngineRatio, ConsoleRatio, WindowRatio, EngineCardMs, EngineFolderMs;
+    bool Complete = true;
+};
+
+// The same photos with the same dates, in Folders camera folders of PerFolder photos (filed with
+// the subfolders) and in one folder, by the engine, by KamdropCmd and by the window (its option
+// set in the Kamdrop.ini beside it), the six in turns.
+WholeCard MeasureWholeCard(int folders, int perFolder, int rounds) {
+    WholeCard result;
+    result.Folders = folders;
+    result.PerFolder = perFolder;
+    const int count = folders * perFolder;
+    TempTree tree;
+    tree.MakeDirectory(L"program-card");
+    tree.MakeDirectory(L"program-folder");
+    WritePrivateProfileStringW(L"Kamdrop", L"Subfolders", L"1", tree.Path(L"program-card\\Kamdrop.ini").c_str());
+    const wchar_t* const allWays[] = {L"engine-card", L"console-card", L"window-card",
+                                      L"engine-folder", L"console-folder", L"window-folder"};
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("  round %d of %d: %d photos six times, in %d folders and in one...\n", round + 1, rounds, count,
+                    folders);
+        std::fflush(stdout);
+        for (int i = 0; i < 6; ++i) {
+            MakePhotos(tree, std::wstring(allWays[i]) + L"-in", count, i < 3 ? perFolder : 0);
+            tree.MakeDirectory(std::wstring(allWays[i]) + L"-out");
+        }
+        double engineCard = 0, engineFolder = 0, consoleCard = 0, consoleFolder = 0, windowCard = 0, windowFolder = 0;
+        auto engineWay = [&](const wchar_t* way, int (*files)(const std::wstring&, const std::wstring&), double& seconds) {
+            return [&, way, files, out = &seconds] {
+                const double start = Seconds();
+                const int moved = files(tree.Path(std::wstring(way) + L"-in"), tree.Path(std::wstring(way) + L"-out"));
+                *out = Seconds() - start;
+                result.Complete = result.Complete && moved == count;
+            };
+        };
+        auto consoleWay = [&](const wchar_t* way, const wchar_t* options, double& seconds) {
+            return [&, way, options, out = &seconds] {
+                *out = RunConsole(tree.Path(L"lines.txt"), tree.Path(std::wstring(way) + L"-in"),
+                                  tree.Path(std::wstring(way) + L"-out"), options);
+                result.Complete = result.Complete && CountFiles(tree.Path(std::wstring(way) + L"-out")) == count;
+            };
+        };
+        auto windowWay = [&](const wchar_t* way, const wchar_t* program, double& seconds) {
+            return [&, way, program, out = &seconds] {
+                const WindowRun run = RunWindow(tree.Path(program), tree.Path(std::wstring(way) + L"-in"),
+                                                tree.Path(std::wstring(way) + L"-out"));
+                *out = run.Seconds;
+                result.Complete = result.Complete && run.Moved == count;
+            };
+        };
+        const std::vector<std::function<void()>> ways = {
+            engineWay(L"engine-card", EngineCardLoop, engineCard),
+            engineWay(L"engine-folder", EngineLoop, engineFolder),
+            consoleWay(L"console-card", L" --subfolders", consoleCard),
+            consoleWay(L"console-folder", L"", consoleFolder),
+            windowWay(L"window-card", L"program-card", windowCard),
+            windowWay(L"window-folder", L"program-folder", windowFolder),
+        };
+        for (size_t i = 0; i < ways.size(); ++i) ways[(i + round) % ways.size()]();
+        std::printf("    engine: card %.2f s, one folder %.2f s; KamdropCmd: card %.2f s, one folder %.2f s; window: "
+                    "card %.2f s, one folder %.2f s\n",
+                    engineCard, engineFolder, consoleCard, consoleFolder, windowCard, windowFolder);
+        result.EngineRatio.push_back(engineCard / engineFolder);
+        result.ConsoleRatio.push_back(consoleCard / consoleFolder);
+        result.WindowRatio.push_back(windowCard / windowFolder);
+        result.EngineCardMs.push_back(engineCard * 1000.0 / count);
+        result.EngineFolderMs.push_back(engineFolder * 1000.0 / count);
+        for (const wchar_t* way : allWays) {
+            EmptyFolder(tree.Path(std::wstring(way) + L"-out"));
+            RemoveDirectoryW(tree.Path(std::wstring(way) + L"-out").c_str());
+        }
+    }
+    return result;
+}
+
+void PrintWholeCard(const WholeCard& r) {
+    std::printf("%d photos in %d camera folders of %d against one folder (%zu rounds)\n", r.Folders * r.PerFolder,
+                r.Folders, r.PerFolder, r.EngineRatio.size());
+    std::printf("  ms a file, engine: card %s, one folder %s\n", Show(SpreadOf(r.EngineCardMs), "%.3f").c_str(),
+                Show(SpreadOf(r.EngineFolderMs), "%.3f").c_str());
+    std::printf("  Time ratio card / one folder: engine %s, KamdropCmd %s, window %s\n",
+                Show(SpreadOf(r.EngineRatio), "%.2f").c_str(), Show(SpreadOf(r.ConsoleRatio), "%.2f").c_str(),
+                Show(SpreadOf(r.WindowRatio), "%.2f").c_str());
 }
 
 // ---- A backup folder: the same card with a second copy of each photo ----
@@ -1218,6 +1327,7 @@ int wmain(int argc, wchar_t** argv) {
     bool backupOnly = false;
     bool datesOnly = false;
     bool acrossOnly = false;
+    bool cardOnly = false;
     std::wstring only;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
@@ -1231,6 +1341,8 @@ int wmain(int argc, wchar_t** argv) {
             datesOnly = true;
         else if (argument == L"--across-only")
             acrossOnly = true;
+        else if (argument == L"--card-only")
+            cardOnly = true;
         else if (argument == L"--only" && i + 1 < argc)
             only = argv[++i];
         else
@@ -1239,7 +1351,8 @@ int wmain(int argc, wchar_t** argv) {
     if (counts.empty()) counts = only.empty() ? std::vector<int>{2000, 10000} : std::vector<int>{500};
     if (rounds <= 0 || std::any_of(counts.begin(), counts.end(), [](int n) { return n <= 0; })) {
         std::fprintf(stderr,
-                     "usage: kamdrop_bench [--rounds R] [--emulated] [--backup-only | --dates-only | --across-only] [N...] | --only PART [N]\n");
+                     "usage: kamdrop_bench [--rounds R] [--emulated] [--backup-only | --dates-only | --across-only | --card-only] "
+                     "[N...] | --only PART [N]\n");
         return 2;
     }
     if (!only.empty()) return RunPart(only, counts.front());
@@ -1257,6 +1370,13 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
         PrintAcrossVolumes(across);
         return across.Complete ? 0 : 1;
+    }
+    if (cardOnly) {
+        std::printf("A whole card: 20 folders of 500 photos against one folder of 10000\n");
+        const WholeCard card = MeasureWholeCard(20, 500, rounds);
+        std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
+        PrintWholeCard(card);
+        return card.Complete ? 0 : 1;
     }
     if (datesOnly) {
         std::printf("Dates from the photos' records\n");
@@ -1282,6 +1402,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("Dates from the photos' records\n");
     const PhotoDates dates = MeasurePhotoDates(2000, 3u << 20, rounds, 50);
     complete = complete && dates.Complete;
+    std::printf("A whole card: 20 folders of 500 photos against one folder of 10000\n");
+    const WholeCard card = MeasureWholeCard(20, 500, rounds);
+    complete = complete && card.Complete;
     std::printf("Start-up and memory\n");
     const StartUp start = MeasureStartUp(std::max(5, 2 * rounds + 1));
     complete = complete && start.Complete;
@@ -1294,6 +1417,7 @@ int wmain(int argc, wchar_t** argv) {
     PrintAcrossVolumes(across);
     PrintWithBackup(backup);
     PrintPhotoDates(dates);
+    PrintWholeCard(card);
     PrintStartUp(start);
 
     std::printf("\nWhere a file's time goes (each step timed on its own, this process)\n");
@@ -1316,6 +1440,10 @@ int wmain(int argc, wchar_t** argv) {
            1.15);
     AddRow("50 MOV clips, movie header at the end: bytes read a clip",
            SpreadOf({dates.ClipBytes / std::max(1, dates.Clips)}), "%.0f", "a few KiB", 16384);
+    AddRow("10000 photos, 20 camera folders / one folder, window", SpreadOf(card.WindowRatio), "%.2f", "1.1", 1.1);
+    AddRow("10000 photos, 20 camera folders / one folder, KamdropCmd", SpreadOf(card.ConsoleRatio), "%.2f", "1.1",
+           1.1);
+    AddRow("10000 photos, 20 camera folders / one folder, engine", SpreadOf(card.EngineRatio), "%.2f", "1.1", 1.1);
     AddRow("Start-up, Kamdrop / minimal themed window", SpreadOf(start.Ratio), "%.2f", "1.3", 1.3);
     AddRow("Working set after start over the minimal themed window, MiB", SpreadOf(start.MoreMiB), "%+.2f", "+1.5",
            1.5);

@@ -117,10 +117,12 @@ void TargetDisk::SpaceReturned(const std::wstring&, uint64_t) {}
 FileMover::FileMover(CopyWatch Watch) : FWatch(std::move(Watch)) {}
 
 const std::wstring& FileMover::VolumeOf(const std::wstring& Directory, int Slot) {
-    if (Directory != FDirectories[Slot]) {
-        FDirectories[Slot] = Directory;
-        FVolumes[Slot] = VolumeKey(Directory);
-    }
+    if (Directory == FDirectories[Slot]) return FVolumes[Slot];
+    // A card's folders take turns as its files do, sorted by date: each is asked of the system once.
+    auto [known, added] = FVolumeOfDirectory.try_emplace(Directory);
+    if (added) known->second = VolumeKey(Directory);
+    FDirectories[Slot] = Directory;
+    FVolumes[Slot] = known->second;
     return FVolumes[Slot];
 }
 

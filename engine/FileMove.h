@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/VerifiedCopy.h"
 
@@ -137,6 +138,8 @@ private:
     // The last directories asked about, a source's, a target's and a backup's, with their volumes.
     std::wstring FDirectories[3];
     std::wstring FVolumes[3];
+    // Every directory asked about in this run, with its volume.
+    std::unordered_map<std::wstring, std::wstring> FVolumeOfDirectory;
 };
 
 // One move with a mover of its own.

@@ -2,7 +2,8 @@
 # The benchmark (docs/benchmark.md): for each N (default 2000 and 10000) photos on one volume through
 # the window, KamdropCmd and the engine against a plain loop of moves; 300 photos of 3 MiB across
 # volumes against a plain loop of copying moves that flushes each file; the same 300 photos without and
-# with a backup folder (on the output's disk, on another volume); start-up and memory beside a
+# with a backup folder (on the output's disk, on another volume); a whole card of 20 folders against
+# one folder; start-up and memory beside a
 # minimal themed window; where a file's time goes; and a closing table of figures against their goals.
 # It measures each program (32-bit, 64-bit) that this machine runs, and says how it ran: a program
 # run under user-mode emulation is measured in one round and its figures are marked as emulated,
@@ -15,6 +16,9 @@
 #                       only 2000 JPEGs of 3 MiB with an Exif block filed by KamdropCmd in turns by their
 #                       file dates and with --date=photo, and the bytes read of 50 MOV clips whose movie
 #                       header is at the end
+#   scripts/bench.sh --card-only
+#                       only 10000 photos in 20 camera folders of 500 (filed with the subfolders) against
+#                       the same photos in one folder, by the engine, KamdropCmd and the window
 #   scripts/bench.sh --requests PART [N]
 #                       one part alone (window, console, engine, plain, across-window, across-engine,
 #                       across-flushed, across-backup-disk, across-backup-other, start, start-minimal,

@@ -95,8 +95,10 @@ TEST(CardFilesTest, SubfoldersListingEntersNoLinkedFolder) {
     TempTree card;
     card.MakeDirectory(L"DCIM");
     card.MakeFile(L"DCIM\\IMG_0001.JPG", 2023, 1, 11);
-    if (!CreateSymbolicLinkW(card.Path(L"DCIM\\loop").c_str(), card.Path().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-        GTEST_SKIP() << "no folder link can be made here: " << GetLastError();
+    // Wine answers success and makes nothing.
+    if (!CreateSymbolicLinkW(card.Path(L"DCIM\\loop").c_str(), card.Path().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
+        GetFileAttributesW(card.Path(L"DCIM\\loop").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no folder link can be made here";
     EXPECT_EQ(ListFiles(card.Path(), ListingDepth::Subfolders),
               std::vector<std::wstring>{card.Path(L"DCIM\\IMG_0001.JPG")});
     RemoveDirectoryW(card.Path(L"DCIM\\loop").c_str());

@@ -123,7 +123,7 @@ TEST(ShotReleaseTest, WholeCardFilesEveryShotUnderOneNumber) {
 
 // The hooks' state: which block or filed copy of the run this is, and the file a hook changes.
 int gCalls = 0;
-std::wstring gChanged;
+std::wstring gChanged, gSecond;
 
 void SpoilSecond(char* block, DWORD) {
     if (++gCalls == 2) block[0] ^= 1;
@@ -164,6 +164,13 @@ TEST(ShotReleaseTest, ShotThatFailsHalfWayStaysWholeOnTheCard) {
              CloseHandle(file);
          },
          false, L"IMG_0001.CR2", ERROR_FILE_INVALID},
+        // The second photo cannot be deleted once both copies stand: the first, already let go,
+        // is kept on the card after all.
+        {"the second photo cannot leave the card", false, false, nullptr, nullptr,
+         [] {
+             if (++gCalls == 2) SetFileAttributesW(gSecond.c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         false, L"IMG_0001.JPG", ERROR_ACCESS_DENIED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +184,7 @@ TEST(ShotReleaseTest, ShotThatFailsHalfWayStaysWholeOnTheCard) {
         card.MakeFile(L"IMG_0002.JPG", 2023, 1, 11, 10);
         gCalls = 0;
         gChanged = card.Path(L"IMG_0001.CR2");
+        gSecond = card.Path(L"IMG_0001.JPG");
         BeforeCopyBlockWritten = c.copyBlock;
         BeforeBackupBlockWritten = c.backupBlock;
         AfterCopyFiled = c.afterCopyFiled;
