@@ -11,7 +11,7 @@ struct KindList {
     std::wstring_view Extensions;
 };
 
-// One list, read by the listing and shown in README. Sidecars: Adobe's and others' metadata
+// One list, read by the listing and shown in README. Sidecars: an editing program's XMP metadata
 // (also as IMG_0001.CR2.xmp), a video's thumbnail (.THM), a voice note (.WAV), an action
 // camera's low-resolution copy of a video (.LRV).
 constexpr std::array<KindList, 4> kKinds{{
