@@ -1259,6 +1259,16 @@ void PrintStartUp(const StartUp& r) {
 
 // ---- One part alone, for a trace ----
 
+// One comparison alone: its heading, its rounds, its figures; 0 when every run filed every file.
+template <typename Measure, typename Figures = std::invoke_result_t<Measure>>
+int MeasureAlone(const char* heading, bool emulated, Measure measure, void (*print)(const Figures&)) {
+    std::printf("%s\n", heading);
+    const Figures figures = measure();
+    std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
+    print(figures);
+    return figures.Complete ? 0 : 1;
+}
+
 int RunPart(const std::wstring& part, int count) {
     constexpr size_t kLarge = 3u << 20;
     if (part == L"steps") {
@@ -1324,10 +1334,8 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<int> counts;
     int rounds = 3;
     bool emulated = false;
-    bool backupOnly = false;
-    bool datesOnly = false;
-    bool acrossOnly = false;
-    bool cardOnly = false;
+    // One comparison alone ("--backup-only" and the like), or empty for the whole benchmark.
+    std::wstring alone;
     std::wstring only;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
@@ -1335,14 +1343,9 @@ int wmain(int argc, wchar_t** argv) {
             rounds = _wtoi(argv[++i]);
         else if (argument == L"--emulated")
             emulated = true;
-        else if (argument == L"--backup-only")
-            backupOnly = true;
-        else if (argument == L"--dates-only")
-            datesOnly = true;
-        else if (argument == L"--across-only")
-            acrossOnly = true;
-        else if (argument == L"--card-only")
-            cardOnly = true;
+        else if (argument == L"--backup-only" || argument == L"--dates-only" || argument == L"--across-only" ||
+                 argument == L"--card-only")
+            alone = argument;
         else if (argument == L"--only" && i + 1 < argc)
             only = argv[++i];
         else
@@ -1356,35 +1359,18 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     if (!only.empty()) return RunPart(only, counts.front());
-    if (backupOnly) {
-        std::printf("300 photos of 3 MiB with and without a backup folder\n");
-        const WithBackup backup = MeasureWithBackup(300, 3u << 20, rounds);
-        std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
-        PrintWithBackup(backup);
-        return backup.Complete ? 0 : 1;
-    }
-
-    if (acrossOnly) {
-        std::printf("300 photos of 3 MiB across volumes\n");
-        const AcrossVolumes across = MeasureAcrossVolumes(300, 3u << 20, rounds);
-        std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
-        PrintAcrossVolumes(across);
-        return across.Complete ? 0 : 1;
-    }
-    if (cardOnly) {
-        std::printf("A whole card: 20 folders of 500 photos against one folder of 10000\n");
-        const WholeCard card = MeasureWholeCard(20, 500, rounds);
-        std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
-        PrintWholeCard(card);
-        return card.Complete ? 0 : 1;
-    }
-    if (datesOnly) {
-        std::printf("Dates from the photos' records\n");
-        const PhotoDates dates = MeasurePhotoDates(2000, 3u << 20, rounds, 50);
-        std::printf("\n%s", emulated ? "EMULATED: not comparable with native figures.\n" : "");
-        PrintPhotoDates(dates);
-        return dates.Complete ? 0 : 1;
-    }
+    if (alone == L"--backup-only")
+        return MeasureAlone("300 photos of 3 MiB with and without a backup folder", emulated,
+                            [&] { return MeasureWithBackup(300, 3u << 20, rounds); }, PrintWithBackup);
+    if (alone == L"--across-only")
+        return MeasureAlone("300 photos of 3 MiB across volumes", emulated,
+                            [&] { return MeasureAcrossVolumes(300, 3u << 20, rounds); }, PrintAcrossVolumes);
+    if (alone == L"--card-only")
+        return MeasureAlone("A whole card: 20 folders of 500 photos against one folder of 10000", emulated,
+                            [&] { return MeasureWholeCard(20, 500, rounds); }, PrintWholeCard);
+    if (alone == L"--dates-only")
+        return MeasureAlone("Dates from the photos' records", emulated,
+                            [&] { return MeasurePhotoDates(2000, 3u << 20, rounds, 50); }, PrintPhotoDates);
 
     bool complete = true;
     std::vector<OneVolume> volumes;

@@ -540,10 +540,7 @@ void CALLBACK CountTimerTick(HWND, UINT, UINT_PTR, DWORD) { ++gTimerTicks; }
 TEST_F(ReleaseRunTest, WindowAnswersDuringALargeCopyAndTellsHowFarItHasCome) {
     TempTree card(L"Z:\\dev\\shm\\");
     const std::wstring video = card.MakeFile(L"MVI_0001.MP4", 2023, 1, 11);
-    HANDLE file = CreateFileW(video.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    SetFilePointer(file, 8 << 20, nullptr, FILE_BEGIN);
-    SetEndOfFile(file);
-    CloseHandle(file);
+    SetFileSize(video, 8 << 20);
     static int blocks;
     static std::wstring status;
     static TKamdropForm* shown;
@@ -669,11 +666,7 @@ TEST_F(ReleaseRunTest, BackupVolumeWithoutRoomForTheRunRefusesItBeforeAnythingMo
     for (const char* at = mounted; *at; ++at) backup += *at == '/' ? L'\\' : static_cast<wchar_t>(*at);
     // Three photos of 400 KiB: together more than the 1 MiB volume holds.
     for (int i = 1; i <= 3; ++i) {
-        const std::wstring photo = tree.MakeFile(L"in\\" + std::to_wstring(i) + L".jpg", 2023, 1, 11, 8 + i);
-        HANDLE file = CreateFileW(photo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        SetFilePointer(file, 400 * 1024, nullptr, FILE_BEGIN);
-        SetEndOfFile(file);
-        CloseHandle(file);
+        SetFileSize(tree.MakeFile(L"in\\" + std::to_wstring(i) + L".jpg", 2023, 1, 11, 8 + i), 400 * 1024);
     }
     form->SetBackupDirectory(backup);
     DialogWatcher dialogs;
@@ -693,10 +686,7 @@ TEST_F(ReleaseRunTest, PhotoDatesOptionNamesPhotosByTheirRecord) {
     const std::vector<std::uint8_t> bytes = media_test::MakeJpeg(
         {media_test::MakeTiff(media::ByteOrder::LittleEndian, {{0x9003, "2023:01:11 23:59:59"}})});
     const std::wstring photo = In(L"IMG_0001.JPG");
-    HANDLE file = CreateFileW(photo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteWholeFile(photo, bytes.data(), bytes.size());
     SetLastWriteTime(photo, LocalToFileTime(2023, 1, 12, 9, 0, 0));
     tree.MakeFile(L"in\\NOTES.TXT", 2023, 1, 12, 8);
     EXPECT_FALSE(form->PhotoDatesMenuItem->Checked()) << "off by default";

@@ -65,6 +65,24 @@ void SetLastWriteTime(const std::wstring& path, const FILETIME& time) {
     CloseHandle(file);
 }
 
+void SetFileSize(const std::wstring& path, LONGLONG size) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open a fixture file");
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+void WriteWholeFile(const std::wstring& path, const void* bytes, size_t size) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make a fixture file");
+    DWORD written = 0;
+    WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
+    CloseHandle(file);
+}
+
 std::wstring TempTree::MakeFile(const std::wstring& relative, int year, int month, int day, int hour, int minute,
                                 int second, DWORD attributes) const {
     std::wstring path = Path(relative);

@@ -31,3 +31,7 @@ private:
 // (as the program converts back).
 FILETIME LocalToFileTime(int year, int month, int day, int hour, int minute, int second);
 void SetLastWriteTime(const std::wstring& path, const FILETIME& time);
+// A file of Size bytes, grown with zeros or cut (its last-write time becomes now).
+void SetFileSize(const std::wstring& path, LONGLONG size);
+// A file holding exactly Size bytes from Bytes, made or replaced.
+void WriteWholeFile(const std::wstring& path, const void* bytes, size_t size);

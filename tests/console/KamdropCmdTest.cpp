@@ -661,10 +661,7 @@ TEST(KamdropCmdTest, DryRunFindsAFullOrReadOnlyOutputAsTheRunDoes) {
         // Three photos of 400 KiB: the third finds no room on a volume of 1 MiB.
         for (int i = 1; i <= 3; ++i) {
             const std::wstring photo = card.MakeFile(L"IMG_000" + std::to_wstring(i) + L".JPG", 2023, 1, 11, 8 + i);
-            HANDLE file = CreateFileW(photo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            SetFilePointer(file, 400 * 1024, nullptr, FILE_BEGIN);
-            SetEndOfFile(file);
-            CloseHandle(file);
+            SetFileSize(photo, 400 * 1024);
             SetLastWriteTime(photo, LocalToFileTime(2023, 1, 11, 8 + i, 0, 0));
         }
         const KamdropCmdResult plan = RunKamdropCmd({card.Path(), output, L"Trip", L"--dry-run"});
@@ -702,10 +699,7 @@ TEST(KamdropCmdTest, PhotoDatesNameFilesByTheMomentTheyWereTaken) {
         const std::vector<std::uint8_t> bytes =
             media_test::MakeJpeg({media_test::MakeTiff(media::ByteOrder::LittleEndian, tags)});
         const std::wstring path = tree.Path(std::wstring(L"in\\") + name);
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
+        WriteWholeFile(path, bytes.data(), bytes.size());
         // Copied on a later day, the files' dates say nothing of the shots.
         SetLastWriteTime(path, LocalToFileTime(2023, 2, 1, hour, 0, 0));
     };
@@ -807,11 +801,7 @@ TEST(KamdropCmdTest, BackupVolumeTooSmallForTheRunRefusesItBeforeAnythingMoves) 
     tree.MakeDirectory(L"out");
     // Three photos of 400 KiB: together more than the 1 MiB volume holds.
     for (int i = 1; i <= 3; ++i) {
-        const std::wstring photo = card.MakeFile(L"IMG_000" + std::to_wstring(i) + L".JPG", 2023, 1, 11, 8 + i);
-        HANDLE file = CreateFileW(photo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        SetFilePointer(file, 400 * 1024, nullptr, FILE_BEGIN);
-        SetEndOfFile(file);
-        CloseHandle(file);
+        SetFileSize(card.MakeFile(L"IMG_000" + std::to_wstring(i) + L".JPG", 2023, 1, 11, 8 + i), 400 * 1024);
     }
     for (const bool dryRun : {true, false}) {
         std::vector<std::wstring> arguments{card.Path(), tree.Path(L"out"), L"Trip", L"--backup", backup};

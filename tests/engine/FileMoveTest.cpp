@@ -114,10 +114,7 @@ TEST_F(FileMoveTest, MovedFileIsWholeUnderItsNewNameWithItsDate) {
         const std::wstring source = from->Path(L"big.jpg");
         std::string bytes(3 * 1024 * 1024 + 517, '\0');
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
-        HANDLE file = CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
+        WriteWholeFile(source, bytes.data(), bytes.size());
         SetLastWriteTime(source, LocalToFileTime(2023, 5, 4, 10, 11, 12));
         const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | (across ? 0 : FILE_ATTRIBUTE_READONLY);
         SetFileAttributesW(source.c_str(), attributes);
@@ -299,10 +296,7 @@ std::wstring MountedVolume(const char* variable) {
 std::string MakePhoto(const std::wstring& path, size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteWholeFile(path, bytes.data(), bytes.size());
     SetLastWriteTime(path, LocalToFileTime(2023, 5, 4, 10, 11, 12));
     return bytes;
 }
