@@ -325,8 +325,7 @@ void TKamdropForm::HandleFormCreate(TObject*) {
     FileQueue = new TStringList();
     DirReader = new library::TDirReader();
     DirReader->SetMessageInterval(kMessageIntervalMs);
-    LoadBackupSetting();
-    LoadOptionSwitches();
+    LoadOptions();
 }
 
 void TKamdropForm::HandleFormDestroy(TObject*) {
@@ -425,22 +424,6 @@ void TKamdropForm::AddOptionSwitch(TMenuItem*& Item, const wchar_t* Name, const 
     FOptionSwitches.push_back({Item, Key, &Value});
 }
 
-void TKamdropForm::LoadOptionSwitches() {
-    state::TOvcAbstractStore* store = OvcComponentState->Storage();
-    if (!store) return;
-    store->Open();
-    try {
-        for (const OptionSwitch& option : FOptionSwitches) {
-            *option.Value = store->ReadBoolean(kOptionsSection, option.Key, false);
-            option.Item->SetChecked(*option.Value);
-        }
-    } catch (...) {
-        store->Close();
-        throw;
-    }
-    store->Close();
-}
-
 // Only the key of the option turned over is written: with the options never touched,
 // Kamdrop.ini stays as it was.
 void TKamdropForm::HandleOptionSwitchClick(TObject* Sender) {
@@ -485,11 +468,16 @@ void TKamdropForm::ShowBackupHistory() {
     }
 }
 
-void TKamdropForm::LoadBackupSetting() {
+// The backup folder, its history and the switches, in one open of the store at start.
+void TKamdropForm::LoadOptions() {
     state::TOvcAbstractStore* store = OvcComponentState->Storage();
     if (!store) return;
     store->Open();
     try {
+        for (const OptionSwitch& option : FOptionSwitches) {
+            *option.Value = store->ReadBoolean(kOptionsSection, option.Key, false);
+            option.Item->SetChecked(*option.Value);
+        }
         FBackupDirectory = store->ReadString(kBackupSection, kBackupItem, L"");
         const int count = store->ReadInteger(kBackupHistorySection, L"Count", 0);
         FBackupHistory.clear();

@@ -119,7 +119,6 @@ private:
     // The backup folder's history as items below the Options menu's commands.
     void ShowBackupHistory();
     void ShowBackupChoice();
-    void LoadBackupSetting();
     void SaveBackupSetting();
     // An option that is on or off: a checkable item of the Options menu and a key of Kamdrop.ini.
     struct OptionSwitch {
@@ -129,7 +128,8 @@ private:
     };
     void AddOptionSwitch(forms::TMenuItem*& Item, const wchar_t* Name, const wchar_t* Caption, const wchar_t* Key,
                          bool& Value);
-    void LoadOptionSwitches();
+    // The options from Kamdrop.ini: the backup folder, its history and the switches.
+    void LoadOptions();
     // The status text between runs: where the backup goes, when there is one.
     std::wstring IdleStatusText() const;
     // The result marks at the form's scale, and the row height that holds them and a line of text.
