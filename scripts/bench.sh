@@ -16,6 +16,8 @@
 #                       only 2000 JPEGs of 3 MiB with an Exif block filed by KamdropCmd in turns by their
 #                       file dates and with --date=photo, and the bytes read of 50 MOV clips whose movie
 #                       header is at the end
+#   scripts/bench.sh --across-only
+#                       only 300 photos of 3 MiB from a card to the disk by the window and the engine in turns
 #   scripts/bench.sh --card-only
 #                       only 10000 photos in 20 camera folders of 500 (filed with the subfolders) against
 #                       the same photos in one folder, by the engine, KamdropCmd and the window
