@@ -468,14 +468,6 @@ Fields FieldsOf(const KamdropDriver& kamdrop) {
     return fields;
 }
 
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 const std::string kGoodSettings =
     "[Kamdrop]\r\n"
     "OvcHistoryComboBoxDirSource.Text=C:\\Card\r\n"
@@ -500,7 +492,8 @@ class SettingsFileTest : public FaultMatrixTest, public ::testing::WithParamInte
 
 TEST_P(SettingsFileTest, ProgramStartsKeepsWhatItCanAndSavesAFileThatReadsBack) {
     const SettingsCase& c = GetParam();
-    WriteBytes(tree.Path(L"program\\Kamdrop.ini"), c.Content());
+    const std::string content = c.Content();
+    WriteWholeFile(tree.Path(L"program\\Kamdrop.ini"), content.data(), content.size());
     // The whole file is read at the start, and every value saved rewrites it: with ten megabytes
     // of it, under emulation, either takes longer than the usual waits. How long is for the
     // benchmarks to say; here the program comes up and goes down at all.

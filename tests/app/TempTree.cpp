@@ -1,7 +1,8 @@
 #include "TempTree.h"
 
-
 #include <stdexcept>
+
+#include "runtime/Handles.h"
 
 TempTree::TempTree(const std::wstring& parent) {
     wchar_t temp[MAX_PATH];
@@ -66,21 +67,21 @@ void SetLastWriteTime(const std::wstring& path, const FILETIME& time) {
 }
 
 void SetFileSize(const std::wstring& path, LONGLONG size) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open a fixture file");
+    forms::FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) throw std::runtime_error("cannot open a fixture file");
     LARGE_INTEGER end;
     end.QuadPart = size;
-    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
-    SetEndOfFile(file);
-    CloseHandle(file);
+    if (!SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get()))
+        throw std::runtime_error("cannot size a fixture file");
 }
 
 void WriteWholeFile(const std::wstring& path, const void* bytes, size_t size) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make a fixture file");
+    forms::FileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw std::runtime_error("cannot make a fixture file");
     DWORD written = 0;
-    WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
-    CloseHandle(file);
+    if (!WriteFile(file.Get(), bytes, static_cast<DWORD>(size), &written, nullptr) || written != size)
+        throw std::runtime_error("cannot write a fixture file");
 }
 
 std::wstring TempTree::MakeFile(const std::wstring& relative, int year, int month, int day, int hour, int minute,
