@@ -51,7 +51,9 @@ runs_result=()
 for i in "${!not_run[@]}"; do
   kamdrop_select_arch "${not_run[$i]}"
   kamdrop_say "checking the files of $(kamdrop_arch_name "${not_run[$i]}") only: ${not_run_why[$i]}"
-  kamdrop_run ctest --test-dir "$KAMDROP_BUILD" --output-on-failure --no-tests=error -L image || status=1
+  # Only the image checks' own folder: the other folders discover their tests by running their
+  # programs under Wine at each ctest, which this word size cannot do here.
+  kamdrop_run ctest --test-dir "$KAMDROP_BUILD/tests/image" --output-on-failure --no-tests=error -L image || status=1
 done
 
 summary() {
