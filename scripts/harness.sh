@@ -96,6 +96,12 @@ kamdrop_can_run() {
   output=$("$KAMDROP_WINE" --version 2>&1) || status=$?
   if [ "$status" = 0 ]; then
     KAMDROP_RUNS=natively
+    # A 64-bit prefix starts 32-bit helpers of its own; with the handler there they need the shim.
+    if kamdrop_emulation_registered && [ -z "$KAMDROP_EMULATION_PRELOAD" ]; then
+      kamdrop_emulation_preload || kamdrop_say "the prefix's 32-bit helpers go to qemu without the shim: $KAMDROP_CANNOT_RUN"
+      KAMDROP_CANNOT_RUN=""
+      kamdrop_preload_for_arch
+    fi
     return 0
   fi
   case "$output" in
@@ -124,7 +130,7 @@ kamdrop_use_emulation() {
     KAMDROP_CANNOT_RUN="no emulation at $KAMDROP_EMULATION"
     return 1
   fi
-  local had_handler=no line
+  local had_handler=no
   kamdrop_emulation_registered && had_handler=yes
   if [ "$had_handler" = no ] && [ "$(id -u)" != 0 ]; then
     KAMDROP_CANNOT_RUN="emulating it needs root"
@@ -132,20 +138,8 @@ kamdrop_use_emulation() {
   fi
   # From here on a handler this run registered is removed at the end, also when interrupted.
   [ "$had_handler" = yes ] || KAMDROP_EMULATION_REGISTERED=yes
-  # --force: with a handler registered the loader seems to run natively, yet needs the shim.
-  if ! line=$("$KAMDROP_EMULATION/enable" --force 2>"$KAMDROP_TMP/emulation.log" </dev/null); then
-    cat "$KAMDROP_TMP/emulation.log" >&2
-    KAMDROP_CANNOT_RUN="$KAMDROP_EMULATION/enable failed"
-    return 1
-  fi
-  case "$line" in
-    "export LD_PRELOAD="*) eval "$line" ;;
-    *)
-      KAMDROP_CANNOT_RUN="$KAMDROP_EMULATION/enable printed no preload line"
-      return 1
-      ;;
-  esac
-  KAMDROP_EMULATION_PRELOAD=$LD_PRELOAD
+  kamdrop_emulation_preload || return 1
+  export LD_PRELOAD=$KAMDROP_EMULATION_PRELOAD
   if ! "$KAMDROP_WINE" --version >/dev/null 2>&1; then
     KAMDROP_CANNOT_RUN="the 32-bit loader does not run even emulated"
     unset LD_PRELOAD
@@ -154,13 +148,45 @@ kamdrop_use_emulation() {
   KAMDROP_RUNS=emulated
 }
 
-# The shim goes with the 32-bit programs only; KAMDROP_EMULATED tells the tests that what emulation
-# cannot do (one process reading another's memory) is not to be expected.
+# Builds the shim (registering the handler unless it is there) and sets KAMDROP_EMULATION_PRELOAD to
+# what Wine's processes must preload. False, with KAMDROP_CANNOT_RUN saying why, when it cannot.
+kamdrop_emulation_preload() {
+  local line
+  if [ ! -x "$KAMDROP_EMULATION/enable" ]; then
+    KAMDROP_CANNOT_RUN="no emulation at $KAMDROP_EMULATION"
+    return 1
+  fi
+  # --force: with a handler registered the loader seems to run natively, yet needs the shim.
+  if ! line=$("$KAMDROP_EMULATION/enable" --force 2>"$KAMDROP_TMP/emulation.log" </dev/null); then
+    cat "$KAMDROP_TMP/emulation.log" >&2
+    KAMDROP_CANNOT_RUN="$KAMDROP_EMULATION/enable failed"
+    return 1
+  fi
+  case "$line" in
+    "export LD_PRELOAD='"*"'") KAMDROP_EMULATION_PRELOAD=${line#"export LD_PRELOAD='"} ;;
+    *)
+      KAMDROP_CANNOT_RUN="$KAMDROP_EMULATION/enable printed no preload line"
+      return 1
+      ;;
+  esac
+  KAMDROP_EMULATION_PRELOAD=${KAMDROP_EMULATION_PRELOAD%"'"}
+}
+
+# While 32-bit programs go to qemu, every Wine process tree carries the shim: a 64-bit prefix starts
+# 32-bit helpers too (its first start sets up the 32-bit half with them), and without the shim each
+# spends about a minute of processor time and may fail. 64-bit programs load an empty stub ($LIB).
+# KAMDROP_EMULATED tells the tests that what emulation cannot do (one process reading another's
+# memory) is not to be expected: the 32-bit programs only.
 kamdrop_preload_for_arch() {
-  if [ "$KAMDROP_ARCH_NOW" = x86 ] && [ -n "$KAMDROP_EMULATION_PRELOAD" ]; then
-    export LD_PRELOAD=$KAMDROP_EMULATION_PRELOAD KAMDROP_EMULATED=qemu
+  if [ -n "$KAMDROP_EMULATION_PRELOAD" ]; then
+    export LD_PRELOAD=$KAMDROP_EMULATION_PRELOAD
   else
-    unset LD_PRELOAD KAMDROP_EMULATED
+    unset LD_PRELOAD
+  fi
+  if [ "$KAMDROP_ARCH_NOW" = x86 ] && [ -n "$KAMDROP_EMULATION_PRELOAD" ]; then
+    export KAMDROP_EMULATED=qemu
+  else
+    unset KAMDROP_EMULATED
   fi
 }
 
