@@ -273,13 +273,18 @@ kamdrop_use_prefix() {
   fi
 
   kamdrop_say "creating the Wine prefix $WINEPREFIX"
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  local log=$KAMDROP_TMP/wineboot.log
-  if ! kamdrop_run env WINEARCH="$KAMDROP_WINEARCH" "$KAMDROP_WINE" wineboot -i >"$log" 2>&1; then
+  local log=$KAMDROP_TMP/wineboot.log tries
+  # Once more from nothing when Wine's first start fails: it is Wine's own set-up, not ours, and
+  # the first failure's output stays on standard error.
+  for tries in 1 2; do
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    kamdrop_run env WINEARCH="$KAMDROP_WINEARCH" "$KAMDROP_WINE" wineboot -i >"$log" 2>&1 && break
     cat "$log" >&2
-    kamdrop_fail "wineboot failed"
-  fi
+    [ "$tries" = 1 ] || kamdrop_fail "wineboot failed"
+    kamdrop_say "wineboot failed; making the prefix once more"
+  done
   # A crash ends the program at once with its address on standard error: no debugger starts (it
   # would wait for ever on a display without a console, and a test for its time-out). Without the
   # key Wine would still start its own; an empty debugger that is not started automatically ends it.
