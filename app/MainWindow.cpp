@@ -431,16 +431,8 @@ void TKamdropForm::HandleOptionSwitchClick(TObject* Sender) {
         if (option.Item != Sender) continue;
         *option.Value = !*option.Value;
         option.Item->SetChecked(*option.Value);
-        if (state::TOvcAbstractStore* store = OvcComponentState->Storage()) {
-            store->Open();
-            try {
-                store->WriteBoolean(kOptionsSection, option.Key, *option.Value);
-            } catch (...) {
-                store->Close();
-                throw;
-            }
-            store->Close();
-        }
+        if (state::TOvcAbstractStore* store = OvcComponentState->Storage())
+            state::InStoreBracket(*store, [&] { store->WriteBoolean(kOptionsSection, option.Key, *option.Value); });
     }
 }
 
@@ -472,8 +464,7 @@ void TKamdropForm::ShowBackupHistory() {
 void TKamdropForm::LoadOptions() {
     state::TOvcAbstractStore* store = OvcComponentState->Storage();
     if (!store) return;
-    store->Open();
-    try {
+    state::InStoreBracket(*store, [&] {
         for (const OptionSwitch& option : FOptionSwitches) {
             *option.Value = store->ReadBoolean(kOptionsSection, option.Key, false);
             option.Item->SetChecked(*option.Value);
@@ -485,11 +476,7 @@ void TKamdropForm::LoadOptions() {
             const std::wstring folder = store->ReadString(kBackupHistorySection, Format(L"Item%d", i), L"");
             if (!folder.empty()) FBackupHistory.push_back(folder);
         }
-    } catch (...) {
-        store->Close();
-        throw;
-    }
-    store->Close();
+    });
     ShowBackupHistory();
     ShowBackupChoice();
     StatusBar->SetSimpleText(IdleStatusText());
@@ -498,18 +485,13 @@ void TKamdropForm::LoadOptions() {
 void TKamdropForm::SaveBackupSetting() {
     state::TOvcAbstractStore* store = OvcComponentState->Storage();
     if (!store) return;
-    store->Open();
-    try {
+    state::InStoreBracket(*store, [&] {
         store->WriteString(kBackupSection, kBackupItem, FBackupDirectory);
         store->EraseSection(kBackupHistorySection);
         store->WriteInteger(kBackupHistorySection, L"Count", static_cast<int>(FBackupHistory.size()));
         for (size_t i = 0; i < FBackupHistory.size(); ++i)
             store->WriteString(kBackupHistorySection, Format(L"Item%d", static_cast<int>(i)), FBackupHistory[i]);
-    } catch (...) {
-        store->Close();
-        throw;
-    }
-    store->Close();
+    });
 }
 
 void TKamdropForm::SetBackupDirectory(std::wstring Directory) {

@@ -25,19 +25,6 @@ TComponent* RequireForm(TComponent* owner) {
     return owner;
 }
 
-// Runs body between Open and Close of the store; Close also when body fails.
-template <typename Body>
-void InStoreBracket(TOvcAbstractStore& store, Body&& body) {
-    store.Open();
-    try {
-        body();
-    } catch (...) {
-        store.Close();
-        throw;
-    }
-    store.Close();
-}
-
 // Where a component's hook sits in a chain, the handler it kept takes its place.
 template <typename Event>
 bool Unlink(Event& slot, const Event& hook, const Event& kept) {

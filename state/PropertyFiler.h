@@ -52,6 +52,19 @@ private:
     int32_t FRefCount = 0;
 };
 
+// Runs body between Open and Close of the store; Close also when body fails.
+template <typename Body>
+void InStoreBracket(TOvcAbstractStore& store, Body&& body) {
+    store.Open();
+    try {
+        body();
+    } catch (...) {
+        store.Close();
+        throw;
+    }
+    store.Close();
+}
+
 // A collection of items whose properties the filer addresses as Coll[0].Caption.
 class TOvcCollectionItem : public forms::TPersistent {
 public:
